@@ -1,0 +1,6 @@
+// Platform services: environment (see os.h).
+#pragma once
+
+#include "qzutil.h"
+
+namespace qz::os {}

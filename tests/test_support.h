@@ -1,0 +1,110 @@
+// Helpers shared by the test programs; they build on both Linux and Windows.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "qzutil.h"
+
+// Wide literal of the platform's WCHAR: WIDE("abc") is u"abc" on Linux and
+// L"abc" on Windows.
+#ifdef _WIN32
+#define WIDE(s) L##s
+#else
+#define WIDE(s) u##s
+#endif
+
+namespace qztest {
+
+using wstring = std::basic_string<WCHAR>;
+
+// A wide text as UTF-8, for readable failure messages.
+inline std::string utf8(const WCHAR* text) {
+  std::string out;
+  for (const WCHAR* p = text; *p; ++p) {
+    unsigned c = static_cast<unsigned short>(*p);
+    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<unsigned short>(p[1]) - 0xDC00);
+      ++p;
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+inline std::string utf8(const wstring& text) { return utf8(text.c_str()); }
+
+// The bytes of a narrow text in hex, for failure messages.
+inline std::string hex(const char* text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (!out.empty()) out += ' ';
+    out += digits[*p >> 4];
+    out += digits[*p & 15];
+  }
+  return out;
+}
+
+// A buffer of `capacity` units followed by canary units; intact() tells whether
+// anything was written past the capacity.
+template <class C>
+class GuardedBuffer {
+ public:
+  static constexpr int kCanary = 16;
+  explicit GuardedBuffer(int capacity, C fill = C(0x5A))
+      : capacity_(capacity), data_(static_cast<size_t>(capacity) + kCanary, fill) {
+    for (int i = 0; i < kCanary; ++i) data_[capacity + i] = C(0x7E);
+  }
+  C* get() { return data_.data(); }
+  const C* get() const { return data_.data(); }
+  int capacity() const { return capacity_; }
+  C operator[](size_t i) const { return data_[i]; }
+  bool intact() const {
+    for (int i = 0; i < kCanary; ++i)
+      if (data_[capacity_ + i] != C(0x7E)) return false;
+    return true;
+  }
+
+ private:
+  int capacity_;
+  std::vector<C> data_;
+};
+
+// A copy of a terminated text in a heap block of exactly its size, so that the
+// address sanitizer reports any read past the terminator.
+template <class C>
+class ExactText {
+ public:
+  explicit ExactText(const C* text) {
+    size_t n = 0;
+    while (text[n]) ++n;
+    block_ = static_cast<C*>(std::malloc((n + 1) * sizeof(C)));
+    std::memcpy(block_, text, (n + 1) * sizeof(C));
+  }
+  ~ExactText() { std::free(block_); }
+  ExactText(const ExactText&) = delete;
+  ExactText& operator=(const ExactText&) = delete;
+  C* get() const { return block_; }
+  operator C*() const { return block_; }
+
+ private:
+  C* block_;
+};
+
+}  // namespace qztest
