@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds and runs every test: native, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Windows build under Wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+jobs=$(nproc)
+status=0
+
+run_leg() {  # name, then cmake options
+  local name=$1; shift
+  echo "=== $name ==="
+  cmake -S . -B "build/$name" -G Ninja "$@" >"build/$name.configure.log" 2>&1 ||
+    { cat "build/$name.configure.log"; return 1; }
+  cmake --build "build/$name" -j "$jobs" || return 1
+  if [ "$name" = windows ]; then  # create the private Wine prefix once, before tests run in parallel
+    WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+  fi
+  ctest --test-dir "build/$name" --output-on-failure -j "$jobs" || return 1
+}
+
+mkdir -p build
+run_leg native -DCMAKE_BUILD_TYPE=RelWithDebInfo || status=1
+run_leg sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  "-DCMAKE_C_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all" -DQZUTIL_BUILD_BENCH=OFF || status=1
+run_leg windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake || status=1
+# Stop the Wine server of this build's private prefix.
+WINEPREFIX="$PWD/build/windows/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+
+if [ $status -eq 0 ]; then echo "all test legs passed"; else echo "some test legs FAILED"; fi
+exit $status
