@@ -203,7 +203,7 @@ QZ_API int QZ_GetCodeLengthW(const WCHAR* text, WCHAR character);
 QZ_API int QZ_StringCopyExA(char* buffer, const char* text, char delimiter, int limit, int quoted);
 QZ_API int QZ_StringCopyExW(WCHAR* buffer, const WCHAR* text, WCHAR delimiter, int limit, int quoted);
 
-/* Copies text up to delimiter, limit being the capacity of buffer; length of the text in buffer. */
+/* Copies what follows the first delimiter outside quotes, limit being the capacity of buffer; length of the text in buffer (empty when there is no such delimiter or the rest does not fit). */
 QZ_API int QZ_StringCopyExAfterA(char* buffer, const char* text, char delimiter, int limit, int quoted);
 QZ_API int QZ_StringCopyExAfterW(WCHAR* buffer, const WCHAR* text, WCHAR delimiter, int limit, int quoted);
 
@@ -239,7 +239,7 @@ QZ_API int QZ_StringCSVW(const WCHAR* text, QZ_STRLISTW* list, int quoted);
 QZ_API int QZ_StringGetQuotedA(const char* text, char* buffer, int capacity, const char* opening, const char* closing);
 QZ_API int QZ_StringGetQuotedW(const WCHAR* text, WCHAR* buffer, int capacity, const WCHAR* opening, const WCHAR* closing);
 
-/* Copies text enclosed in double quotes, unchanged when it already holds one. */
+/* Copies text enclosed in double quotes, unchanged when it already holds one; empty when the quoted text does not fit, two double quotes when text itself does not. */
 QZ_API void QZ_SetDoublequoteA(const char* text, char* buffer, int capacity);
 QZ_API void QZ_SetDoublequoteW(const WCHAR* text, WCHAR* buffer, int capacity);
 
@@ -247,7 +247,9 @@ QZ_API void QZ_SetDoublequoteW(const WCHAR* text, WCHAR* buffer, int capacity);
 QZ_API void QZ_DelDoublequoteA(const char* text, char* buffer, int capacity);
 QZ_API void QZ_DelDoublequoteW(const WCHAR* text, WCHAR* buffer, int capacity);
 
-/* Encodes (encode nonzero) or decodes a password text with key; length in UTF-16 units, -1 when it does not fit. */
+/* Encodes (encode nonzero) or decodes a password text with key: four base-36 characters per UTF-16 unit.
+   A reversible obfuscation under the caller's key, not encryption; the format is fixed because callers
+   store it. Length in UTF-16 units, -1 when the result does not fit. */
 QZ_API int QZ_StringPasswordA(WORD key, const char* text, char* buffer, int capacity, int encode);
 QZ_API int QZ_StringPasswordW(WORD key, const WCHAR* text, WCHAR* buffer, int capacity, int encode);
 
@@ -257,11 +259,13 @@ QZ_API int QZ_StringPasswordW(WORD key, const WCHAR* text, WCHAR* buffer, int ca
 QZ_API int QZ_IsNumericA(const char* text);
 QZ_API int QZ_IsNumericW(const WCHAR* text);
 
-/* Groups text from the right with delimiter every group characters; length, -1 when it does not fit (A: also when not numeric). */
+/* Groups text from the right with delimiter every group characters; length, -1 when it does not fit (buffer empty),
+   and -1 with buffer untouched for a group below 1 (A: also when text is not numeric). */
 QZ_API int QZ_StringSetDelimiterA(const char* text, char* buffer, int capacity, char delimiter, int group);
 QZ_API int QZ_StringSetDelimiterW(const WCHAR* text, WCHAR* buffer, int capacity, WCHAR delimiter, int group);
 
-/* Writes value as a money amount with comma groups of three; length, -1 when it does not fit. */
+/* Writes value as a money amount with comma groups of three; length, -1 when it does not fit (buffer empty).
+   A: -1 with buffer untouched for a negative value; W: the sign joins the leftmost group ("-1,234", "-,123"). */
 QZ_API int QZ_CoinageStringIntA(int value, char* buffer, int capacity);
 QZ_API int QZ_CoinageStringIntW(int value, WCHAR* buffer, int capacity);
 
@@ -269,7 +273,7 @@ QZ_API int QZ_CoinageStringIntW(int value, WCHAR* buffer, int capacity);
 QZ_API int QZ_CoinageStringDWordA(DWORD value, char* buffer, int capacity);
 QZ_API int QZ_CoinageStringDWordW(DWORD value, WCHAR* buffer, int capacity);
 
-/* Writes value as a money amount with comma groups of three; length, -1 when it does not fit. */
+/* As QZ_CoinageStringIntA/W for a 64-bit signed value. */
 QZ_API int QZ_CoinageStringLongLongA(LONGLONG value, char* buffer, int capacity);
 QZ_API int QZ_CoinageStringLongLongW(LONGLONG value, WCHAR* buffer, int capacity);
 
@@ -277,11 +281,11 @@ QZ_API int QZ_CoinageStringLongLongW(LONGLONG value, WCHAR* buffer, int capacity
 QZ_API int QZ_CoinageStringULongLongA(ULONGLONG value, char* buffer, int capacity);
 QZ_API int QZ_CoinageStringULongLongW(ULONGLONG value, WCHAR* buffer, int capacity);
 
-/* Reads a money amount, commas removed, as a 32-bit signed value. */
+/* Reads a money amount, commas removed, as a 32-bit signed value (clamped to its range); 0 without leading digits. */
 QZ_API int QZ_StringCoinageIntA(const char* text);
 QZ_API int QZ_StringCoinageIntW(const WCHAR* text);
 
-/* Reads a money amount, commas removed, as a 32-bit unsigned value. */
+/* Reads a money amount, commas removed, as a 64-bit signed value and returns its low 32 bits. */
 QZ_API DWORD QZ_StringCoinageDWordA(const char* text);
 QZ_API DWORD QZ_StringCoinageDWordW(const WCHAR* text);
 
@@ -350,7 +354,7 @@ QZ_API BOOL QZ_SubSystemTime(SYSTEMTIME* time, DWORD amount);
 QZ_API int QZ_MonthToNumericA(const char* name);
 QZ_API int QZ_MonthToNumericW(const WCHAR* name);
 
-/* Copies the three-letter English name of month; 1, or 0 with buffer untouched for a month outside 1-12. */
+/* Copies the three-letter English name of month; 1, or 0 with buffer untouched for a month outside 1-12 or a capacity below 4. */
 QZ_API int QZ_MonthToStringA(int month, char* buffer, int capacity);
 QZ_API int QZ_MonthToStringW(int month, WCHAR* buffer, int capacity);
 
@@ -394,7 +398,7 @@ QZ_API int QZ_StringDateW(const WCHAR* text, QZ_DATE* date, WCHAR separator);
 QZ_API int QZ_StringTimeA(const char* text, QZ_TIME* time);
 QZ_API int QZ_StringTimeW(const WCHAR* text, QZ_TIME* time);
 
-/* Reads a date-time text; 1 when a date and a time part were read, else 0 with the record all zero. */
+/* Reads a date-time text; 1 when a date and a time part (at most 31 characters each) were read, else 0 with the record all zero. */
 QZ_API int QZ_StringDateTimeA(const char* text, QZ_DATETIME* datetime, char dateSeparator, char dateTimeSeparator);
 QZ_API int QZ_StringDateTimeW(const WCHAR* text, QZ_DATETIME* datetime, WCHAR dateSeparator, WCHAR dateTimeSeparator);
 
@@ -402,11 +406,11 @@ QZ_API int QZ_StringDateTimeW(const WCHAR* text, QZ_DATETIME* datetime, WCHAR da
 QZ_API BOOL QZ_StringFileTimeA(const char* text, FILETIME* time, char dateSeparator, char dateTimeSeparator);
 QZ_API BOOL QZ_StringFileTimeW(const WCHAR* text, FILETIME* time, WCHAR dateSeparator, WCHAR dateTimeSeparator);
 
-/* 1 when the "yyyy-mm-dd" date lies between first and last (bounds included when inclusive), 0 when not, -1 for an unreadable text. */
+/* 1 when the "yyyy-mm-dd" date lies between first and last (bounds included when inclusive), 0 when not, -1 for an unreadable text or one over 22 characters. */
 QZ_API int QZ_CheckStringDateA(const char* first, const char* last, const char* date, int inclusive);
 QZ_API int QZ_CheckStringDateW(const WCHAR* first, const WCHAR* last, const WCHAR* date, int inclusive);
 
-/* 1 when the local clock lies between the "yyyy-mm-dd" dates first and last, 0 when not, -1 for an unreadable text. */
+/* 1 when the local clock lies between the "yyyy-mm-dd" dates first and last, 0 when not, -1 for an unreadable text or one over 22 characters. */
 QZ_API int QZ_CheckStringCurrentDateA(const char* first, const char* last, int inclusive);
 QZ_API int QZ_CheckStringCurrentDateW(const WCHAR* first, const WCHAR* last, int inclusive);
 
@@ -464,11 +468,11 @@ QZ_API int QZ_CmdLineListW(const WCHAR* cmdline, QZ_STRLISTW* list);
 QZ_API int QZ_GetCmdLineA(QZ_STRLISTA* list);
 QZ_API int QZ_GetCmdLineW(QZ_STRLISTW* list);
 
-/* Copies the file name of the program of cmdline; 1, or 0 when cmdline could not be split. */
+/* Copies the file name of the program of cmdline; 1, or 0 (buffer empty) when cmdline is not shorter than capacity or could not be split. */
 QZ_API int QZ_GetCommandA(const char* cmdline, char* buffer, int capacity);
 QZ_API int QZ_GetCommandW(const WCHAR* cmdline, WCHAR* buffer, int capacity);
 
-/* Copies the folder of the program of cmdline; 1, or 0 when cmdline could not be split. */
+/* Copies the folder of the program of cmdline; 1, or 0 (buffer empty) when cmdline is not shorter than capacity or could not be split. */
 QZ_API int QZ_GetCommandDirectoryA(const char* cmdline, char* buffer, int capacity);
 QZ_API int QZ_GetCommandDirectoryW(const WCHAR* cmdline, WCHAR* buffer, int capacity);
 

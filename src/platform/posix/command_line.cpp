@@ -1,0 +1,170 @@
+// The process command line rebuilt from the process's arguments, and the
+// program's path, from /proc/self.
+#include "platform/command_line.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "frame/allocator.h"
+#include "runtime/command_line.h"
+
+namespace qz::os {
+
+namespace {
+
+// The whole content of a file (or a symbolic link's target) in a block of the
+// library's allocator, with a NUL after it; *size gets its length. Null on failure.
+char* read_whole_file(const char* name, size_t* size) noexcept {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  size_t capacity = 4096;
+  size_t used = 0;
+  char* data = static_cast<char*>(allocate(capacity));
+  while (data != nullptr) {
+    if (used + 1 == capacity) {
+      char* bigger = static_cast<char*>(allocate(capacity * 2));
+      if (bigger != nullptr)
+        for (size_t i = 0; i < used; ++i) bigger[i] = data[i];
+      release(data);
+      data = bigger;
+      capacity *= 2;
+      continue;
+    }
+    const ssize_t got = read(fd, data + used, capacity - 1 - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      release(data);
+      data = nullptr;
+    } else if (got == 0) {
+      data[used] = 0;
+      *size = used;
+      break;
+    } else {
+      used += static_cast<size_t>(got);
+    }
+  }
+  close(fd);
+  return data;
+}
+
+char* read_link(const char* name, size_t* size) noexcept {
+  for (size_t capacity = 256; capacity <= (1u << 20); capacity *= 2) {
+    char* target = static_cast<char*>(allocate(capacity));
+    if (target == nullptr) return nullptr;
+    const ssize_t got = readlink(name, target, capacity);
+    if (got >= 0 && static_cast<size_t>(got) < capacity) {
+      target[got] = 0;
+      *size = static_cast<size_t>(got);
+      return target;
+    }
+    release(target);
+    if (got < 0) return nullptr;
+  }
+  return nullptr;
+}
+
+// Decodes the UTF-8 sequence at p (p < end), advancing p; a byte that starts
+// no valid sequence becomes U+FFFD on its own.
+uint32_t next_code_point(const unsigned char*& p, const unsigned char* end) noexcept {
+  const unsigned char lead = *p++;
+  if (lead < 0x80) return lead;
+  int extra;
+  uint32_t c;
+  uint32_t minimum;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1, c = lead & 0x1F, minimum = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2, c = lead & 0x0F, minimum = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3, c = lead & 0x07, minimum = 0x10000;
+  } else {
+    return 0xFFFD;
+  }
+  const unsigned char* q = p;
+  for (int i = 0; i < extra; ++i, ++q) {
+    if (q == end || (*q & 0xC0) != 0x80) return 0xFFFD;
+    c = (c << 6) | (*q & 0x3F);
+  }
+  if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0xFFFD;
+  p = q;
+  return c;
+}
+
+// UTF-8 bytes (NULs included, each one unit 0) as UTF-16 in a library block of
+// size + 1 units, terminated; *units gets the units decoded (never more than
+// the bytes). Null on failure.
+WCHAR* utf8_to_utf16(const char* text, size_t size, size_t* units) noexcept {
+  WCHAR* out = allocate_array<WCHAR>(size + 1);
+  if (out == nullptr) return nullptr;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const unsigned char* end = p + size;
+  size_t n = 0;
+  while (p < end) {
+    const uint32_t c = next_code_point(p, end);
+    if (c >= 0x10000) {
+      out[n++] = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
+      out[n++] = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out[n++] = static_cast<WCHAR>(c);
+    }
+  }
+  out[n] = 0;
+  *units = n;
+  return out;
+}
+
+// Joins the NUL-separated arguments in args[0..units) into one line, each
+// quoted for splitting, separated by one blank; out null only measures.
+size_t join_arguments(const WCHAR* args, size_t units, WCHAR* out) noexcept {
+  size_t length = 0;
+  bool program = true;
+  for (const WCHAR* arg = args; arg < args + units;) {
+    if (!program) {
+      if (out) out[length] = WCHAR(' ');
+      ++length;
+    }
+    length += quote_argument(arg, program, out ? out + length : nullptr);
+    program = false;
+    while (*arg) ++arg;
+    ++arg;
+  }
+  return length;
+}
+
+}  // namespace
+
+WCHAR* command_line() noexcept {
+  size_t size = 0;
+  char* bytes = read_whole_file("/proc/self/cmdline", &size);
+  if (bytes == nullptr) return nullptr;
+  // Every argument ends with a NUL; a last one without (the process rewrote
+  // its arguments) ends at the NUL that read_whole_file put after the data.
+  if (size > 0 && bytes[size - 1] != 0) ++size;
+  size_t units = 0;
+  WCHAR* args = utf8_to_utf16(bytes, size, &units);
+  release(bytes);
+  if (args == nullptr) return nullptr;
+  const size_t length = join_arguments(args, units, nullptr);
+  WCHAR* line = allocate_array<WCHAR>(length + 1);
+  if (line != nullptr) {
+    join_arguments(args, units, line);
+    line[length] = 0;
+  }
+  release(args);
+  return line;
+}
+
+WCHAR* executable_path() noexcept {
+  size_t size = 0;
+  char* target = read_link("/proc/self/exe", &size);
+  if (target == nullptr) return nullptr;
+  size_t units = 0;
+  WCHAR* path = utf8_to_utf16(target, size, &units);
+  release(target);
+  return path;
+}
+
+}  // namespace qz::os
