@@ -1,0 +1,125 @@
+// Point and rectangle texts: signed decimal numbers joined by the caller's
+// separator and a blank, and read back after every blank is removed.
+
+#include "frame/allocator.h"
+#include "frame/strlist.h"
+#include "frame/text.h"
+#include "numbers/ascii.h"
+#include "runtime/format.h"
+#include "runtime/numbers.h"
+
+namespace qz {
+namespace {
+
+using numbers::ascii;
+
+// The longest texts with their terminator: every number -2147483648.
+constexpr size_t kPointTextRoom = 25;
+constexpr size_t kRectTextRoom = 51;
+
+template <class C>
+int unit_argument(C c) noexcept {
+  return static_cast<int>(c);
+}
+
+template <class C>
+int print_point(const POINT* point, C* buffer, C separator) noexcept {
+  return format(buffer, kPointTextRoom, ascii<C>("%d%c %d").text, static_cast<int>(point->x),
+                unit_argument(separator), static_cast<int>(point->y));
+}
+
+template <class C>
+int print_rect(const RECT* rect, C* buffer, C separator) noexcept {
+  const int s = unit_argument(separator);
+  return format(buffer, kRectTextRoom, ascii<C>("%d%c %d%c %d%c %d").text, static_cast<int>(rect->left), s,
+                static_cast<int>(rect->top), s, static_cast<int>(rect->right), s, static_cast<int>(rect->bottom));
+}
+
+inline int split(const char* text, char separator, QZ_STRLISTA* list) noexcept {
+  return QZ_StringSplitA(text, separator, list, 1);
+}
+inline int split(const WCHAR* text, WCHAR separator, QZ_STRLISTW* list) noexcept {
+  return QZ_StringSplitW(text, separator, list, 1);
+}
+
+// Removes every blank from text, splits the rest at separator (quote handling
+// on) and, when that gives exactly `count` fields, reads them in order into
+// values[] and returns true. Otherwise values[] is not written.
+template <class C>
+bool read_fields(const C* text, C separator, int32_t* values, int count) noexcept {
+  ScopedBuffer<C> work(text_length(text) + 1);
+  if (!work) return false;
+  C* out = work.get();
+  for (TextWalker<C> w(text); !w.at_end(); w.next()) {
+    if (w.is(C(' '))) continue;
+    for (size_t i = 0; i < w.units(); ++i) *out++ = w.ptr()[i];
+  }
+  *out = 0;
+  StrListOf<C> list{0, nullptr};
+  const bool split_ok = split(work.get(), separator, &list) != 0;
+  const bool read = split_ok && list.count == count;
+  if (read) {
+    for (int i = 0; i < count; ++i) values[i] = read_int32(static_cast<const C*>(list.items[i]));
+  }
+  delete_list<C>(&list);
+  return read;
+}
+
+template <class C>
+int read_point(const C* text, POINT* point, C separator) noexcept {
+  int32_t v[2];
+  if (!read_fields(text, separator, v, 2)) return 0;
+  point->x = v[0];
+  point->y = v[1];
+  return 1;
+}
+
+template <class C>
+int read_rect(const C* text, RECT* rect, C separator) noexcept {
+  int32_t v[4];
+  if (!read_fields(text, separator, v, 4)) return 0;
+  rect->left = v[0];
+  rect->top = v[1];
+  rect->right = v[2];
+  rect->bottom = v[3];
+  return 1;
+}
+
+}  // namespace
+}  // namespace qz
+
+extern "C" {
+
+QZ_API int QZ_PointStringA(const POINT* point, char* buffer, char separator) {
+  return qz::print_point(point, buffer, separator);
+}
+
+QZ_API int QZ_PointStringW(const POINT* point, WCHAR* buffer, WCHAR separator) {
+  return qz::print_point(point, buffer, separator);
+}
+
+QZ_API int QZ_RectStringA(const RECT* rect, char* buffer, char separator) {
+  return qz::print_rect(rect, buffer, separator);
+}
+
+QZ_API int QZ_RectStringW(const RECT* rect, WCHAR* buffer, WCHAR separator) {
+  return qz::print_rect(rect, buffer, separator);
+}
+
+QZ_API int QZ_StringPointA(const char* text, POINT* point, char separator) {
+  return qz::read_point(text, point, separator);
+}
+
+QZ_API int QZ_StringPointW(const WCHAR* text, POINT* point, WCHAR separator) {
+  return qz::read_point(text, point, separator);
+}
+
+QZ_API int QZ_StringRectA(const char* text, RECT* rect, char separator) {
+  return qz::read_rect(text, rect, separator);
+}
+
+QZ_API int QZ_StringRectW(const WCHAR* text, RECT* rect, WCHAR separator) {
+  return qz::read_rect(text, rect, separator);
+}
+
+}  // extern "C"
