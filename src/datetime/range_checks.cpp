@@ -1,0 +1,72 @@
+// Range checks of numeric dates and date-times, also against the local clock.
+// Every value becomes a count; the conversions run in parameter order and the
+// first invalid record ends the call with -1.
+#include "datetime/local_time.h"
+#include "datetime/range.h"
+#include "qzutil.h"
+#include "runtime/calendar.h"
+
+namespace {
+
+struct TimeOfDay {
+  WORD hour, minute, second, milliseconds;
+};
+constexpr TimeOfDay kStartOfDay{0, 0, 0, 0};
+constexpr TimeOfDay kEndOfDay{23, 59, 59, 999};
+constexpr TimeOfDay kNoon{12, 0, 0, 0};
+
+bool date_count(const QZ_DATE& date, TimeOfDay time, uint64_t* count) noexcept {
+  SYSTEMTIME fields{};
+  fields.wYear = date.wYear;
+  fields.wMonth = date.wMonth;
+  fields.wDay = date.wDay;
+  fields.wHour = time.hour;
+  fields.wMinute = time.minute;
+  fields.wSecond = time.second;
+  fields.wMilliseconds = time.milliseconds;
+  return qz::fields_to_count(fields, count);
+}
+
+bool date_time_count(const QZ_DATETIME& value, uint64_t* count) noexcept {
+  SYSTEMTIME fields{};
+  fields.wYear = value.wYear;
+  fields.wMonth = value.wMonth;
+  fields.wDay = value.wDay;
+  fields.wHour = value.wHour;
+  fields.wMinute = value.wMinute;
+  fields.wSecond = value.wSecond;
+  return qz::fields_to_count(fields, count);
+}
+
+}  // namespace
+
+extern "C" QZ_API int QZ_CheckDate(const QZ_DATE* first, const QZ_DATE* last, const QZ_DATE* date) {
+  uint64_t from, to, tested;
+  if (!date_count(*first, kStartOfDay, &from) || !date_count(*last, kEndOfDay, &to) ||
+      !date_count(*date, kNoon, &tested))
+    return -1;
+  return qz::range_result(tested, from, to, true);
+}
+
+extern "C" QZ_API int QZ_CheckCurrentDate(const QZ_DATE* first, const QZ_DATE* last) {
+  uint64_t from, to, now;
+  if (!date_count(*first, kStartOfDay, &from) || !date_count(*last, kEndOfDay, &to) ||
+      !qz::local_clock_count(&now))
+    return -1;
+  return qz::range_result(now, from, to, true);
+}
+
+extern "C" QZ_API int QZ_CheckDateTime(const QZ_DATETIME* start, const QZ_DATETIME* end,
+                                       const QZ_DATETIME* datetime) {
+  uint64_t from, to, tested;
+  if (!date_time_count(*start, &from) || !date_time_count(*end, &to) || !date_time_count(*datetime, &tested))
+    return -1;
+  return qz::range_result(tested, from, to, true);
+}
+
+extern "C" QZ_API int QZ_CheckCurrentDateTime(const QZ_DATETIME* start, const QZ_DATETIME* end) {
+  uint64_t from, to, now;
+  if (!date_time_count(*start, &from) || !date_time_count(*end, &to) || !qz::local_clock_count(&now))
+    return -1;
+  return qz::range_result(now, from, to, true);
+}
