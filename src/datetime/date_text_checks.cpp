@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "datetime/literal.h"
+#include "runtime/literal.h"
 #include "datetime/local_time.h"
 #include "datetime/range.h"
 #include "frame/allocator.h"

@@ -3,7 +3,7 @@
 // No value is checked: every 16-bit field is printed whole, zero-padded to its
 // minimum width. No capacity is passed; each text is bounded by the longest one
 // its layout can give with 16-bit fields (17, 17, 35 and 41 characters).
-#include "datetime/literal.h"
+#include "runtime/literal.h"
 #include "datetime/local_time.h"
 #include "platform/os.h"
 #include "qzutil.h"

@@ -1,6 +1,6 @@
 // English month names, and the day of the week of a date with its English stem
 // and its Japanese character.
-#include "datetime/literal.h"
+#include "runtime/literal.h"
 #include "qzutil.h"
 #include "runtime/bounded.h"
 #include "runtime/calendar.h"

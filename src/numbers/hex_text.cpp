@@ -1,14 +1,12 @@
 // Hexadecimal texts in six notations: digits only, 0x, x, H suffix, $ and #.
 
 #include "frame/text.h"
-#include "numbers/ascii.h"
+#include "runtime/literal.h"
 #include "runtime/format.h"
 #include "runtime/numbers.h"
 
 namespace qz {
 namespace {
-
-using numbers::ascii;
 
 // The digits are at most 32 (the widest width) and the notation 2 characters.
 constexpr size_t kDigitsRoom = 33;
@@ -20,17 +18,17 @@ int print_hex(DWORD value, C* buffer, int width, int style) noexcept {
   C digits[kDigitsRoom];
   if (width >= 1) {
     C pattern[8];
-    format(pattern, sizeof pattern / sizeof pattern[0], ascii<C>("%%0%dx").text, width);
+    format(pattern, sizeof pattern / sizeof pattern[0], literal<C>("%%0%dx").text, width);
     format(digits, kDigitsRoom, pattern, static_cast<unsigned>(value));
   } else {
-    format(digits, kDigitsRoom, ascii<C>("%x").text, static_cast<unsigned>(value));
+    format(digits, kDigitsRoom, literal<C>("%x").text, static_cast<unsigned>(value));
   }
-  static constexpr auto plain = ascii<C>("%s");
-  static constexpr auto zero_x = ascii<C>("0x%s");
-  static constexpr auto x = ascii<C>("x%s");
-  static constexpr auto h_suffix = ascii<C>("%sH");
-  static constexpr auto dollar = ascii<C>("$%s");
-  static constexpr auto hash = ascii<C>("#%s");
+  static constexpr auto plain = literal<C>("%s");
+  static constexpr auto zero_x = literal<C>("0x%s");
+  static constexpr auto x = literal<C>("x%s");
+  static constexpr auto h_suffix = literal<C>("%sH");
+  static constexpr auto dollar = literal<C>("$%s");
+  static constexpr auto hash = literal<C>("#%s");
   static const C* const notations[] = {plain.text, zero_x.text, x.text, h_suffix.text, dollar.text, hash.text};
   format(buffer, kHexTextRoom, notations[style], static_cast<const C*>(digits));
   return 1;

@@ -4,14 +4,12 @@
 #include "frame/allocator.h"
 #include "frame/strlist.h"
 #include "frame/text.h"
-#include "numbers/ascii.h"
+#include "runtime/literal.h"
 #include "runtime/format.h"
 #include "runtime/numbers.h"
 
 namespace qz {
 namespace {
-
-using numbers::ascii;
 
 // The longest texts with their terminator: every number -2147483648.
 constexpr size_t kPointTextRoom = 25;
@@ -24,14 +22,14 @@ int unit_argument(C c) noexcept {
 
 template <class C>
 int print_point(const POINT* point, C* buffer, C separator) noexcept {
-  return format(buffer, kPointTextRoom, ascii<C>("%d%c %d").text, static_cast<int>(point->x),
+  return format(buffer, kPointTextRoom, literal<C>("%d%c %d").text, static_cast<int>(point->x),
                 unit_argument(separator), static_cast<int>(point->y));
 }
 
 template <class C>
 int print_rect(const RECT* rect, C* buffer, C separator) noexcept {
   const int s = unit_argument(separator);
-  return format(buffer, kRectTextRoom, ascii<C>("%d%c %d%c %d%c %d").text, static_cast<int>(rect->left), s,
+  return format(buffer, kRectTextRoom, literal<C>("%d%c %d%c %d%c %d").text, static_cast<int>(rect->left), s,
                 static_cast<int>(rect->top), s, static_cast<int>(rect->right), s, static_cast<int>(rect->bottom));
 }
 
