@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 #include <string>
 #include <thread>
@@ -69,6 +70,23 @@ SYSTEMTIME test_clock() {
 [[maybe_unused]] const bool kZoneSet = (set_zone("Asia/Tokyo"), true);
 int64_t platform_offset() { return 9 * kHour; }
 #endif
+
+// Zones the clock-dependent checks run in. On Linux: far east and far west of
+// UTC (a clock compared in the wrong frame would miss the range in one of them
+// at any hour of the day) and then the test's own zone, which is left in force.
+// Under Wine: the platform's zone.
+std::vector<const char*> clock_zones() {
+#ifdef _WIN32
+  return {"platform"};
+#else
+  return {"EAST-14", "WEST+12", "Asia/Tokyo"};
+#endif
+}
+void enter_zone([[maybe_unused]] const char* zone) {
+#ifndef _WIN32
+  set_zone(zone);
+#endif
+}
 
 bool same_day(const SYSTEMTIME& a, const SYSTEMTIME& b) {
   return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
@@ -472,37 +490,45 @@ SYSTEMTIME moved(const SYSTEMTIME& t, int64_t ticks) {
 }
 
 TEST(CheckCurrentDate, AgainstTheClock) {
-  on_one_day([](const SYSTEMTIME& now) {
-    const QZ_DATE today = date_of(now);
-    const QZ_DATE yesterday = date_of(moved(now, -24 * kHour));
-    const QZ_DATE tomorrow = date_of(moved(now, 24 * kHour));
-    const QZ_DATE bad = date(2011, 2, 29);
-    struct Case {
-      QZ_DATE first, last;
-      int result;
-    };
-    const Case cases[] = {
-        {today, today, 1},        {yesterday, today, 1}, {today, tomorrow, 1}, {yesterday, yesterday, 0},
-        {tomorrow, tomorrow, 0},  {tomorrow, yesterday, 0}, {bad, today, -1},  {today, bad, -1},
-    };
-    int results[8];
-    for (int i = 0; i < 8; ++i) results[i] = QZ_CheckCurrentDate(&cases[i].first, &cases[i].last);
-    if (!same_day(now, test_clock())) return false;
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(results[i], cases[i].result) << "case " << i;
-    return true;
-  });
+  for (const char* zone : clock_zones()) {
+    SCOPED_TRACE(zone);
+    enter_zone(zone);
+    on_one_day([](const SYSTEMTIME& now) {
+      const QZ_DATE today = date_of(now);
+      const QZ_DATE yesterday = date_of(moved(now, -24 * kHour));
+      const QZ_DATE tomorrow = date_of(moved(now, 24 * kHour));
+      const QZ_DATE bad = date(2011, 2, 29);
+      struct Case {
+        QZ_DATE first, last;
+        int result;
+      };
+      const Case cases[] = {
+          {today, today, 1},        {yesterday, today, 1}, {today, tomorrow, 1}, {yesterday, yesterday, 0},
+          {tomorrow, tomorrow, 0},  {tomorrow, yesterday, 0}, {bad, today, -1},  {today, bad, -1},
+      };
+      int results[8];
+      for (int i = 0; i < 8; ++i) results[i] = QZ_CheckCurrentDate(&cases[i].first, &cases[i].last);
+      if (!same_day(now, test_clock())) return false;
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(results[i], cases[i].result) << "case " << i;
+      return true;
+    });
+  }
 }
 
 TEST(CheckCurrentDateTime, AgainstTheClock) {
-  const SYSTEMTIME now = test_clock();
-  const QZ_DATETIME hour_ago = date_time_of(moved(now, -kHour)), in_an_hour = date_time_of(moved(now, kHour));
-  const QZ_DATETIME bad = date_time(2011, 3, 9, 24, 0, 0);
-  EXPECT_EQ(QZ_CheckCurrentDateTime(&hour_ago, &in_an_hour), 1);
-  EXPECT_EQ(QZ_CheckCurrentDateTime(&in_an_hour, &hour_ago), 0);
-  EXPECT_EQ(QZ_CheckCurrentDateTime(&hour_ago, &hour_ago), 0);
-  EXPECT_EQ(QZ_CheckCurrentDateTime(&in_an_hour, &in_an_hour), 0);
-  EXPECT_EQ(QZ_CheckCurrentDateTime(&bad, &in_an_hour), -1);
-  EXPECT_EQ(QZ_CheckCurrentDateTime(&hour_ago, &bad), -1);
+  for (const char* zone : clock_zones()) {
+    SCOPED_TRACE(zone);
+    enter_zone(zone);
+    const SYSTEMTIME now = test_clock();
+    const QZ_DATETIME hour_ago = date_time_of(moved(now, -kHour)), in_an_hour = date_time_of(moved(now, kHour));
+    const QZ_DATETIME bad = date_time(2011, 3, 9, 24, 0, 0);
+    EXPECT_EQ(QZ_CheckCurrentDateTime(&hour_ago, &in_an_hour), 1);
+    EXPECT_EQ(QZ_CheckCurrentDateTime(&in_an_hour, &hour_ago), 0);
+    EXPECT_EQ(QZ_CheckCurrentDateTime(&hour_ago, &hour_ago), 0);
+    EXPECT_EQ(QZ_CheckCurrentDateTime(&in_an_hour, &in_an_hour), 0);
+    EXPECT_EQ(QZ_CheckCurrentDateTime(&bad, &in_an_hour), -1);
+    EXPECT_EQ(QZ_CheckCurrentDateTime(&hour_ago, &bad), -1);
+  }
 }
 
 // The end carries milliseconds 0, so the current second as end is already past
@@ -647,6 +673,9 @@ TEST(QueryDayOfWeek, NarrowNames) {
     EXPECT_STREQ(english.get(), c.english);
     EXPECT_STREQ(japanese.get(), c.japanese_bytes);
     EXPECT_TRUE(english.intact() && japanese.intact());
+    WCHAR converted[3] = {};
+    EXPECT_EQ(qz::sjis_to_utf16(japanese.get(), converted, 3), 2);
+    EXPECT_EQ(static_cast<uint16_t>(converted[0]), c.japanese_unit);
   }
 }
 
@@ -808,6 +837,41 @@ TYPED_TEST(DateTimeText, FileTimeStringRefusesCountsThatAreNoTime) {
     EXPECT_EQ(Api::FileTimeString(&f, buffer.get(), 1, C('/'), C(' ')), FALSE) << value;
     EXPECT_EQ(buffer[0], C('#'));
   }
+}
+
+// The offset of local time from UTC in force now, read by the test itself.
+int64_t offset_now() {
+#ifdef _WIN32
+  return platform_offset();
+#else
+  const time_t now = time(nullptr);
+  tm local;
+  localtime_r(&now, &local);
+  return static_cast<int64_t>(local.tm_gmtoff) * qz::kTicksPerSecond;
+#endif
+}
+
+// Both directions shift by the offset in force now, not by the one in force at
+// the time converted: in a zone with daylight saving (on Linux; under Wine the
+// platform's zone) a winter and a summer time get the same shift.
+TYPED_TEST(DateTimeText, FileTimesShiftByTheOffsetInForceNow) {
+  using C = TypeParam;
+  enter_zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const int64_t offset = offset_now();
+  for (const SYSTEMTIME& utc : {st(2011, 1, 15, 12, 0, 0, 250), st(2011, 7, 15, 12, 0, 0, 250)}) {
+    SYSTEMTIME local;
+    ASSERT_TRUE(qz::count_to_fields(count(utc) + static_cast<uint64_t>(offset), &local));
+    char expected[42];
+    QZ_SystemTimeStringA(&local, expected, 1, '-', 'T');
+    const FILETIME f = qz::filetime_of(count(utc));
+    GuardedBuffer<C> buffer(42);
+    ASSERT_NE(Api::FileTimeString(&f, buffer.get(), 1, C('-'), C('T')), FALSE) << describe(utc);
+    EXPECT_EQ(plain(buffer.get()), expected) << describe(utc);
+    FILETIME back{};
+    ASSERT_NE(Api::StringFileTime(text<C>(expected).c_str(), &back, C('-'), C('T')), FALSE) << expected;
+    EXPECT_EQ(qz::count_of(back), count(utc)) << expected;
+  }
+  enter_zone("Asia/Tokyo");
 }
 
 TYPED_TEST(DateTimeText, ClockFormatters) {
@@ -1062,12 +1126,19 @@ TYPED_TEST(DateTimeText, ReadersReleaseTheirListsWhenAllocationFails) {
     qz::test_hooks::fail_allocation(nth);
     FILETIME f{1, 2};
     const BOOL ok = Api::StringFileTime(t.c_str(), &f, C('-'), C('T'));
-    QZ_DATETIME dt;
-    Api::StringDateTime(t.c_str(), &dt, C('-'), C('T'));
+    QZ_DATETIME dt{1, 2, 3, 4, 5, 6};
+    const int dt_ok = Api::StringDateTime(t.c_str(), &dt, C('-'), C('T'));
+    QZ_DATE d{1, 2, 3};
+    const int d_ok = Api::StringDate(t.c_str(), &d, C('-'));
     qz::test_hooks::fail_allocation(0);
     EXPECT_EQ(qz::test_hooks::live_blocks(), blocks) << nth;
     if (ok) EXPECT_EQ(qz::count_of(f), local_to_utc(st(2011, 3, 9, 14, 5, 9, 7))) << nth;
     else EXPECT_TRUE(f.dwLowDateTime == 1 && f.dwHighDateTime == 2) << nth;
+    // A reader that fails leaves its record all zero; one that succeeds read it all.
+    const QZ_DATETIME read_dt = dt_ok ? QZ_DATETIME{2011, 3, 9, 14, 5, 9} : QZ_DATETIME{0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(&dt, &read_dt, sizeof dt), 0) << nth;
+    const QZ_DATE read_d = d_ok ? QZ_DATE{2011, 3, 9} : QZ_DATE{0, 0, 0};
+    EXPECT_EQ(std::memcmp(&d, &read_d, sizeof d), 0) << nth;
   }
 }
 
@@ -1077,6 +1148,18 @@ struct TextCheckCase {
   std::string first, last, tested;
   int closed, open;  // results with the inclusive switch nonzero and 0
 };
+
+// Runs a check of three texts over a table, with the switch nonzero and 0; each
+// text in a block of exactly its size.
+template <class C, size_t N, class Check>
+void expect_text_checks(const TextCheckCase (&cases)[N], Check check) {
+  for (const TextCheckCase& c : cases) {
+    const qztest::ExactText<C> a(text<C>(c.first.c_str()).c_str()), b(text<C>(c.last.c_str()).c_str()),
+        t(text<C>(c.tested.c_str()).c_str());
+    EXPECT_EQ(check(a.get(), b.get(), t.get(), 1), c.closed) << c.first << " " << c.last << " " << c.tested;
+    EXPECT_EQ(check(a.get(), b.get(), t.get(), 0), c.open) << c.first << " " << c.last << " " << c.tested;
+  }
+}
 
 TYPED_TEST(DateTimeText, CheckStringDate) {
   using C = TypeParam;
@@ -1096,6 +1179,7 @@ TYPED_TEST(DateTimeText, CheckStringDate) {
       {"2011-03-01", "2011-03-31", "2011/03/09", -1, -1},
       {"2011-02-30", "2011-03-31", "2011-03-09", -1, -1},
       {"2011-03-01", "2011-03-31", "2011-02-30", -1, -1},
+      {"2011-03-01", "2011-02-30", "2011-03-09", -1, -1},
       {"", "2011-03-31", "2011-03-09", -1, -1},
       {"2011-03-31", "2011-03-01", "", -1, -1},  // unreadable beats outside
       {"1601-01-02", "30827-12-31", "2011-03-09", 1, 1},
@@ -1107,12 +1191,7 @@ TYPED_TEST(DateTimeText, CheckStringDate) {
       {"2011-03-01", "2011-03-31", repeat('0', 13) + "2011-03-09", -1, -1},
       {"2011-03-01", repeat('0', 100) + "2011-03-31", "2011-03-09", -1, -1},
   };
-  for (const TextCheckCase& c : cases) {
-    const qztest::ExactText<C> a(text<C>(c.first.c_str()).c_str()), b(text<C>(c.last.c_str()).c_str()),
-        t(text<C>(c.tested.c_str()).c_str());
-    EXPECT_EQ(Api::CheckStringDate(a.get(), b.get(), t.get(), 1), c.closed) << c.first << " " << c.last << " " << c.tested;
-    EXPECT_EQ(Api::CheckStringDate(a.get(), b.get(), t.get(), 0), c.open) << c.first << " " << c.last << " " << c.tested;
-  }
+  expect_text_checks<C>(cases, [](const C* a, const C* b, const C* t, int i) { return Api::CheckStringDate(a, b, t, i); });
 }
 
 TYPED_TEST(DateTimeText, CheckStringDateTime) {
@@ -1132,12 +1211,8 @@ TYPED_TEST(DateTimeText, CheckStringDateTime) {
       {"2011-03-09T14:05:09", "2011-03-09T18:00:00", "", -1, -1},
       {repeat('0', 200) + "2011-03-09T14:05:09", "2011-03-09T18:00:00", "2011-03-09T15:00:00", 1, 1},
   };
-  for (const TextCheckCase& c : cases) {
-    const qztest::ExactText<C> a(text<C>(c.first.c_str()).c_str()), b(text<C>(c.last.c_str()).c_str()),
-        t(text<C>(c.tested.c_str()).c_str());
-    EXPECT_EQ(Api::CheckStringDateTime(a.get(), b.get(), t.get(), 1), c.closed) << c.first << " " << c.last << " " << c.tested;
-    EXPECT_EQ(Api::CheckStringDateTime(a.get(), b.get(), t.get(), 0), c.open) << c.first << " " << c.last << " " << c.tested;
-  }
+  expect_text_checks<C>(cases,
+                        [](const C* a, const C* b, const C* t, int i) { return Api::CheckStringDateTime(a, b, t, i); });
 }
 
 template <class C>
@@ -1157,32 +1232,36 @@ std::basic_string<C> date_time_text(const SYSTEMTIME& t, int milliseconds) {
 
 TYPED_TEST(DateTimeText, CheckStringCurrentDate) {
   using C = TypeParam;
-  on_one_day([](const SYSTEMTIME& now) {
-    // In the day's final second the last bound (23:59:59.000) already lies
-    // behind; at 00:00:00.000 exactly the clock equals the first bound.
-    if (now.wHour == 23 && now.wMinute == 59 && now.wSecond == 59) return false;
-    if (now.wHour == 0 && now.wMinute == 0 && now.wSecond == 0 && now.wMilliseconds == 0) return false;
-    const auto today = date_text<C>(now), yesterday = date_text<C>(moved(now, -24 * kHour)),
-               tomorrow = date_text<C>(moved(now, 24 * kHour)), bad = text<C>("2011-02-29");
-    const struct {
-      const std::basic_string<C>&first, &last;
-      int closed;
-    } cases[] = {{today, today, 1},         {yesterday, tomorrow, 1}, {yesterday, yesterday, 0},
-                 {tomorrow, tomorrow, 0},    {tomorrow, yesterday, 0}, {bad, today, -1},
-                 {today, bad, -1}};
-    int closed[7], open[7];
-    for (int i = 0; i < 7; ++i) {
-      closed[i] = Api::CheckStringCurrentDate(cases[i].first.c_str(), cases[i].last.c_str(), 1);
-      open[i] = Api::CheckStringCurrentDate(cases[i].first.c_str(), cases[i].last.c_str(), 0);
-    }
-    const SYSTEMTIME after = test_clock();
-    if (!same_day(now, after) || (after.wHour == 23 && after.wMinute == 59 && after.wSecond == 59)) return false;
-    for (int i = 0; i < 7; ++i) {
-      EXPECT_EQ(closed[i], cases[i].closed) << "case " << i;
-      EXPECT_EQ(open[i], cases[i].closed) << "case " << i;  // the clock lies strictly between the bounds
-    }
-    return true;
-  });
+  for (const char* zone : clock_zones()) {
+    SCOPED_TRACE(zone);
+    enter_zone(zone);
+    on_one_day([](const SYSTEMTIME& now) {
+      // In the day's final second the last bound (23:59:59.000) already lies
+      // behind; at 00:00:00.000 exactly the clock equals the first bound.
+      if (now.wHour == 23 && now.wMinute == 59 && now.wSecond == 59) return false;
+      if (now.wHour == 0 && now.wMinute == 0 && now.wSecond == 0 && now.wMilliseconds == 0) return false;
+      const auto today = date_text<C>(now), yesterday = date_text<C>(moved(now, -24 * kHour)),
+                 tomorrow = date_text<C>(moved(now, 24 * kHour)), bad = text<C>("2011-02-29");
+      const struct {
+        const std::basic_string<C>&first, &last;
+        int closed;
+      } cases[] = {{today, today, 1},         {yesterday, tomorrow, 1}, {yesterday, yesterday, 0},
+                   {tomorrow, tomorrow, 0},    {tomorrow, yesterday, 0}, {bad, today, -1},
+                   {today, bad, -1}};
+      int closed[7], open[7];
+      for (int i = 0; i < 7; ++i) {
+        closed[i] = Api::CheckStringCurrentDate(cases[i].first.c_str(), cases[i].last.c_str(), 1);
+        open[i] = Api::CheckStringCurrentDate(cases[i].first.c_str(), cases[i].last.c_str(), 0);
+      }
+      const SYSTEMTIME after = test_clock();
+      if (!same_day(now, after) || (after.wHour == 23 && after.wMinute == 59 && after.wSecond == 59)) return false;
+      for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(closed[i], cases[i].closed) << "case " << i;
+        EXPECT_EQ(open[i], cases[i].closed) << "case " << i;  // the clock lies strictly between the bounds
+      }
+      return true;
+    });
+  }
 }
 
 // Date texts too long for their appended time of day are refused whatever the clock says.
@@ -1199,19 +1278,23 @@ TYPED_TEST(DateTimeText, CheckStringCurrentDateRefusesLongTexts) {
 
 TYPED_TEST(DateTimeText, CheckStringCurrentDateTime) {
   using C = TypeParam;
-  const SYSTEMTIME now = test_clock();
-  const auto hour_ago = date_time_text<C>(moved(now, -kHour), 1), in_an_hour = date_time_text<C>(moved(now, kHour), 1);
-  const auto bad = text<C>("2011-03-09T14:05:60");
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), in_an_hour.c_str(), 1), 1);
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), in_an_hour.c_str(), 0), 1);
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(in_an_hour.c_str(), hour_ago.c_str(), 1), 0);
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), hour_ago.c_str(), 1), 0);
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(bad.c_str(), in_an_hour.c_str(), 1), -1);
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), bad.c_str(), 1), -1);
-  // The clock is compared with its milliseconds: 20 ms ago lies behind it.
-  const auto just_before = date_time_text<C>(moved(test_clock(), -20 * static_cast<int64_t>(kMs)), 1);
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(just_before.c_str(), in_an_hour.c_str(), 0), 1);
-  EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), just_before.c_str(), 1), 0);
+  for (const char* zone : clock_zones()) {
+    SCOPED_TRACE(zone);
+    enter_zone(zone);
+    const SYSTEMTIME now = test_clock();
+    const auto hour_ago = date_time_text<C>(moved(now, -kHour), 1), in_an_hour = date_time_text<C>(moved(now, kHour), 1);
+    const auto bad = text<C>("2011-03-09T14:05:60");
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), in_an_hour.c_str(), 1), 1);
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), in_an_hour.c_str(), 0), 1);
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(in_an_hour.c_str(), hour_ago.c_str(), 1), 0);
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), hour_ago.c_str(), 1), 0);
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(bad.c_str(), in_an_hour.c_str(), 1), -1);
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), bad.c_str(), 1), -1);
+    // The clock is compared with its milliseconds: 20 ms ago lies behind it.
+    const auto just_before = date_time_text<C>(moved(test_clock(), -20 * static_cast<int64_t>(kMs)), 1);
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(just_before.c_str(), in_an_hour.c_str(), 0), 1);
+    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), just_before.c_str(), 1), 0);
+  }
 }
 
 // The narrow checks convert their Shift-JIS texts and give the wide results.

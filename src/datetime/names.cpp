@@ -1,9 +1,10 @@
 // English month names, and the day of the week of a date with its English stem
 // and its Japanese character.
-#include "runtime/literal.h"
+#include "frame/text.h"
 #include "qzutil.h"
 #include "runtime/bounded.h"
 #include "runtime/calendar.h"
+#include "runtime/literal.h"
 
 namespace {
 
@@ -37,17 +38,16 @@ inline unsigned fold_ascii(unsigned unit) noexcept {
   return unit >= 'a' && unit <= 'z' ? unit - ('a' - 'A') : unit;
 }
 
-// Whole texts equal, ignoring the case of A to Z. The names are ASCII letters
-// and a Shift-JIS lead byte (0x81 and above) never equals one, so a narrow text
-// with a double-byte character never matches and no trail byte is ever compared.
+// Whole texts equal, ignoring the case of A to Z. The text is walked by
+// characters and the names are ASCII, so a double-byte character never matches.
 template <class C>
 bool equal_ignoring_case(const C* text, const C* name) noexcept {
-  for (;; ++text, ++name) {
-    const unsigned a = fold_ascii(static_cast<unsigned>(qz::unit_value(*text)));
-    const unsigned b = fold_ascii(static_cast<unsigned>(qz::unit_value(*name)));
-    if (a != b) return false;
-    if (a == 0) return true;
+  for (qz::TextWalker<C> w(text); !w.at_end(); w.next(), ++name) {
+    if (w.units() != 1) return false;
+    const unsigned a = fold_ascii(static_cast<unsigned>(qz::unit_value(*w.ptr())));
+    if (a != fold_ascii(static_cast<unsigned>(qz::unit_value(*name)))) return false;  // also at the name's end
   }
+  return *name == 0;
 }
 
 template <class C>
@@ -68,13 +68,11 @@ int month_to_string(int month, C* buffer, int capacity) noexcept {
 
 template <class C>
 BOOL query_day_of_week(const QZ_DATE* date, WORD* number, C* english, C* japanese) noexcept {
-  SYSTEMTIME fields{};
-  fields.wYear = date->wYear;
-  fields.wMonth = date->wMonth;
-  fields.wDay = date->wDay;
   uint64_t count;
   SYSTEMTIME split;
-  if (!qz::fields_to_count(fields, &count) || !qz::count_to_fields(count, &split)) return FALSE;
+  if (!qz::fields_to_count(qz::system_time(date->wYear, date->wMonth, date->wDay), &count) ||
+      !qz::count_to_fields(count, &split))
+    return FALSE;
   const int day = split.wDayOfWeek;
   if (number) *number = split.wDayOfWeek;
   if (english) qz::copy_text(english, kNameCapacity, Names<C>::kWeekdays[day].text);

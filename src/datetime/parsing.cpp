@@ -99,7 +99,7 @@ int read_date_time(const C* text, QZ_DATETIME* datetime, C date_separator, C dat
 // count. *time is written only on success.
 template <class C>
 BOOL read_file_time(const C* text, FILETIME* time, C date_separator, C date_time_separator) noexcept {
-  SYSTEMTIME fields{};
+  SYSTEMTIME fields;
   {
     const Pieces<C> parts(text, date_time_separator);
     if (!parts.filled() || parts.count() < 2) return FALSE;
@@ -112,13 +112,8 @@ BOOL read_file_time(const C* text, FILETIME* time, C date_separator, C date_time
     if (!clock.filled()) return FALSE;
     QZ_TIME time_of_day;
     if (!read_time(clock[0], &time_of_day) && clock[0][0]) return FALSE;
-    fields.wYear = date.wYear;
-    fields.wMonth = date.wMonth;
-    fields.wDay = date.wDay;
-    fields.wHour = time_of_day.wHour;
-    fields.wMinute = time_of_day.wMinute;
-    fields.wSecond = time_of_day.wSecond;
-    fields.wMilliseconds = clock.count() == 2 ? read_field(clock[1]) : 0;
+    fields = qz::system_time(date.wYear, date.wMonth, date.wDay, time_of_day.wHour, time_of_day.wMinute,
+                             time_of_day.wSecond, clock.count() == 2 ? read_field(clock[1]) : 0);
   }
   uint64_t local, utc;
   if (!qz::fields_to_count(fields, &local) || !qz::local_to_utc(local, &utc)) return FALSE;

@@ -16,26 +16,14 @@ constexpr TimeOfDay kEndOfDay{23, 59, 59, 999};
 constexpr TimeOfDay kNoon{12, 0, 0, 0};
 
 bool date_count(const QZ_DATE& date, TimeOfDay time, uint64_t* count) noexcept {
-  SYSTEMTIME fields{};
-  fields.wYear = date.wYear;
-  fields.wMonth = date.wMonth;
-  fields.wDay = date.wDay;
-  fields.wHour = time.hour;
-  fields.wMinute = time.minute;
-  fields.wSecond = time.second;
-  fields.wMilliseconds = time.milliseconds;
-  return qz::fields_to_count(fields, count);
+  return qz::fields_to_count(
+      qz::system_time(date.wYear, date.wMonth, date.wDay, time.hour, time.minute, time.second, time.milliseconds),
+      count);
 }
 
 bool date_time_count(const QZ_DATETIME& value, uint64_t* count) noexcept {
-  SYSTEMTIME fields{};
-  fields.wYear = value.wYear;
-  fields.wMonth = value.wMonth;
-  fields.wDay = value.wDay;
-  fields.wHour = value.wHour;
-  fields.wMinute = value.wMinute;
-  fields.wSecond = value.wSecond;
-  return qz::fields_to_count(fields, count);
+  return qz::fields_to_count(
+      qz::system_time(value.wYear, value.wMonth, value.wDay, value.wHour, value.wMinute, value.wSecond), count);
 }
 
 }  // namespace

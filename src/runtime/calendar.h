@@ -26,6 +26,20 @@ constexpr bool is_gregorian_leap_year(unsigned year) noexcept {
 // Days in a month of the Gregorian calendar; 0 for a month outside 1 to 12.
 unsigned gregorian_month_length(unsigned year, unsigned month) noexcept;
 
+// A SYSTEMTIME of the given fields, wDayOfWeek 0 (the conversion ignores it).
+inline SYSTEMTIME system_time(WORD year, WORD month, WORD day, WORD hour = 0, WORD minute = 0, WORD second = 0,
+                              WORD milliseconds = 0) noexcept {
+  SYSTEMTIME fields{};
+  fields.wYear = year;
+  fields.wMonth = month;
+  fields.wDay = day;
+  fields.wHour = hour;
+  fields.wMinute = minute;
+  fields.wSecond = second;
+  fields.wMilliseconds = milliseconds;
+  return fields;
+}
+
 // Fields to count (SystemTimeToFileTime). Refused (false, *count untouched)
 // unless wYear is 1601 to 30827, wMonth 1 to 12, wDay 1 to the month's length,
 // wHour 0 to 23, wMinute and wSecond 0 to 59 and wMilliseconds 0 to 999.
