@@ -1,0 +1,120 @@
+// The journal: one call appends one time-stamped line "date time > message" to
+// a text file in the folder named by QZ_JOURNAL_PATH (or TEMP), creating the
+// missing folders. The file is opened and closed within the call.
+#include "runtime/literal.h"
+#include "frame/allocator.h"
+#include "frame/cp932.h"
+#include "frame/text.h"
+#include "platform/os.h"
+#include "runtime/bounded.h"
+#include "runtime/format.h"
+
+namespace qz {
+namespace {
+
+// Capacity of the folder, the path and the journal's own folder.
+constexpr int kPathCapacity = 260;
+// Capacity of the date and the time texts.
+constexpr int kStampCapacity = 64;
+
+// The library calls the journal builds on, for either character width.
+int current_date(char* buffer, char separator) noexcept { return QZ_CurrentDateStringA(buffer, separator); }
+int current_date(WCHAR* buffer, WCHAR separator) noexcept { return QZ_CurrentDateStringW(buffer, separator); }
+int current_time(char* buffer) noexcept { return QZ_CurrentTimeStringA(buffer); }
+int current_time(WCHAR* buffer) noexcept { return QZ_CurrentTimeStringW(buffer); }
+int directory_name(const char* path, char* buffer) noexcept { return QZ_GetDirectoryNameA(path, buffer, kPathCapacity); }
+int directory_name(const WCHAR* path, WCHAR* buffer) noexcept { return QZ_GetDirectoryNameW(path, buffer, kPathCapacity); }
+int check_directory(const char* path) noexcept { return QZ_CheckDirectoryA(path); }
+int check_directory(const WCHAR* path) noexcept { return QZ_CheckDirectoryW(path); }
+int create_directory(const char* path) noexcept { return QZ_CreateDirectoryA(path); }
+int create_directory(const WCHAR* path) noexcept { return QZ_CreateDirectoryW(path); }
+QZ_TEXTFILE* open_text(const char* path, DWORD encoding) noexcept { return QZ_TextFileOpenA(path, "a", encoding); }
+QZ_TEXTFILE* open_text(const WCHAR* path, DWORD encoding) noexcept {
+  static constexpr auto kAppend = literal<WCHAR>("a");
+  return QZ_TextFileOpenW(path, kAppend.text, encoding);
+}
+int put_line(QZ_TEXTFILE* file, const char* text) noexcept { return QZ_TextFilePutsA(file, text); }
+int put_line(QZ_TEXTFILE* file, const WCHAR* text) noexcept { return QZ_TextFilePutsW(file, text); }
+
+// An environment value in the caller's characters (Shift-JIS for narrow ones).
+// kTooLong also when the narrow form does not fit.
+os::EnvStatus in_units(os::EnvStatus status, const WCHAR* wide, WCHAR* out) noexcept {
+  if (status == os::EnvStatus::kSet) copy_text(out, kPathCapacity, wide);
+  return status;
+}
+os::EnvStatus in_units(os::EnvStatus status, const WCHAR* wide, char* out) noexcept {
+  if (status != os::EnvStatus::kSet) return status;
+  return utf16_to_sjis(wide, out, kPathCapacity) > 0 ? status : os::EnvStatus::kTooLong;
+}
+
+// The journal folder: QZ_JOURNAL_PATH, or the default folder when that is unset
+// or empty (the empty text when there is none). False when a value does not fit.
+template <class C>
+bool journal_folder(C* folder) noexcept {
+  static constexpr auto kVariable = literal<WCHAR>("QZ_JOURNAL_PATH");
+  WCHAR wide[kPathCapacity];
+  folder[0] = 0;
+  os::EnvStatus status = in_units(os::read_environment(kVariable.text, wide, kPathCapacity), wide, folder);
+  if (status == os::EnvStatus::kTooLong) return false;
+  if (status == os::EnvStatus::kSet && folder[0] != 0) return true;
+  folder[0] = 0;
+  status = in_units(os::read_temp_folder(wide, kPathCapacity), wide, folder);
+  if (status == os::EnvStatus::kNotSet) folder[0] = 0;
+  return status != os::EnvStatus::kTooLong;
+}
+
+template <class C>
+int journal_out(const C* name, const C* message, DWORD capacity, DWORD encoding, C separator) noexcept {
+  if (name == nullptr || message == nullptr) return 0;
+  C date[kStampCapacity] = {};
+  C time[kStampCapacity] = {};
+  current_date(date, separator);
+  current_time(time);
+
+  // The line is formed first: one that does not fit in `capacity` is refused
+  // before anything is created or opened.
+  const size_t needed = text_length(date) + 1 + text_length(time) + 3 + text_length(message) + 1;
+  if (needed > capacity) return 0;
+  ScopedBuffer<C> line(needed);
+  static constexpr auto kLayout = literal<C>("%s %s > %s");
+  if (!line || format(line.get(), needed, kLayout.text, date, time, message) < 0) return 0;
+
+  C folder[kPathCapacity];
+  C path[kPathCapacity];
+  static constexpr auto kBackslash = literal<C>("\\");
+  if (!journal_folder(folder) || !copy_text(path, kPathCapacity, folder) ||
+      !append_text(path, kPathCapacity, kBackslash.text) || !append_text(path, kPathCapacity, name))
+    return 0;
+  // The folder is looked at only when the open fails, which spares the
+  // common case (the folder exists) two file-system calls. When it is
+  // missing, every missing level is created and the open tried once more; a
+  // file held elsewhere in an existing folder is not retried.
+  QZ_TEXTFILE* file = open_text(path, encoding);
+  if (file == nullptr) {
+    C journal_dir[kPathCapacity] = {};
+    if (directory_name(path, journal_dir) < 0) journal_dir[0] = 0;
+    if (check_directory(journal_dir) != 0) return 0;
+    create_directory(journal_dir);
+    file = open_text(path, encoding);
+    if (file == nullptr) return 0;
+  }
+  const int result = put_line(file, line.get());
+  QZ_TextFileClose(file);
+  return result;
+}
+
+}  // namespace
+}  // namespace qz
+
+extern "C" {
+
+QZ_API int QZ_JournalOutA(const char* name, const char* message, DWORD capacity, DWORD encoding, char separator) {
+  return qz::journal_out(name, message, capacity, encoding, separator);
+}
+
+QZ_API int QZ_JournalOutW(const WCHAR* name, const WCHAR* message, DWORD capacity, DWORD encoding,
+                          WCHAR separator) {
+  return qz::journal_out(name, message, capacity, encoding, separator);
+}
+
+}  // extern "C"
