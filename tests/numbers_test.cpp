@@ -245,6 +245,10 @@ const AmountCase kAmountCases[] = {
     {AMOUNT(QZ_CoinageStringInt, INT_MIN), 16, "-2,147,483,648", 14, nullptr, -1},
     {AMOUNT(QZ_CoinageStringInt, INT_MIN), 15, "-2,147,483,648", 14, nullptr, -1},
     {AMOUNT(QZ_CoinageStringInt, INT_MIN), 14, "", -1, nullptr, -1},
+    // A negative value whose decimal form does not fit: the narrow buffer still
+    // stays as it was.
+    {AMOUNT(QZ_CoinageStringInt, -123456), 5, "", -1, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -5), 2, "", -1, nullptr, -1},
     {AMOUNT(QZ_CoinageStringDWord, 4294967295u), 14, "4,294,967,295", 13, "4,294,967,295", 13},
     {AMOUNT(QZ_CoinageStringDWord, 4294967295u), 13, "", -1, "", -1},
     {AMOUNT(QZ_CoinageStringDWord, 0u), 2, "0", 1, "0", 1},
@@ -252,6 +256,7 @@ const AmountCase kAmountCases[] = {
     {AMOUNT(QZ_CoinageStringLongLong, INT64_MAX), 26, "9,223,372,036,854,775,807", 25, "9,223,372,036,854,775,807", 25},
     {AMOUNT(QZ_CoinageStringLongLong, INT64_MIN), 27, "-9,223,372,036,854,775,808", 26, nullptr, -1},
     {AMOUNT(QZ_CoinageStringLongLong, INT64_MIN), 26, "", -1, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringLongLong, INT64_MIN), 20, "", -1, nullptr, -1},
     {AMOUNT(QZ_CoinageStringLongLong, -1LL), 16, "-1", 2, nullptr, -1},
     {AMOUNT(QZ_CoinageStringULongLong, UINT64_MAX), 27, "18,446,744,073,709,551,615", 26, "18,446,744,073,709,551,615", 26},
     {AMOUNT(QZ_CoinageStringULongLong, UINT64_MAX), 26, "", -1, "", -1},

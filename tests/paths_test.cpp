@@ -445,6 +445,36 @@ TYPED_TEST(PathsTest, SelectionWindowOf260Positions) {
   }
 }
 
+TYPED_TEST(PathsTest, SelectionOneNameAtTheEdgeOfTheWindow) {
+  using C = TypeParam;
+  using A = typename TestFixture::A;
+  // C:\folder (terminator at 9), then one name whose terminator stands at
+  // `end`, then either the second terminator or a further name past the window.
+  struct Case {
+    size_t end;
+    bool more_names;
+    bool one_file_form;  // the list holds the folder only
+  };
+  const Case cases[] = {
+      {258, false, true},
+      {259, false, true},  // the second terminator right after the window still ends the selection
+      {259, true, false},  // more names follow: the counted one is joined to the folder
+  };
+  for (const Case& c : cases) {
+    const Text<C> folder = text<C>("C:\\folder");
+    const Text<C> name(c.end - folder.size() - 1, C('n'));
+    Text<C> buffer = folder + C(0) + name + C(0);
+    if (c.more_names) buffer += text<C>("next") + C(0);
+    buffer += C(0);
+    EXPECT_EQ(A::select_count(buffer.c_str()), 1) << c.end;
+    qz::StrListOf<C> list{0, nullptr};
+    EXPECT_EQ(A::select_files(buffer.c_str(), static_cast<int>(buffer.size()), &list), 1) << c.end;
+    const Text<C> expected = c.one_file_form ? folder : folder + C('\\') + name;
+    EXPECT_EQ(entries<C>(list), std::vector<Text<C>>{expected}) << c.end << " " << c.more_names;
+    A::delete_list(&list);
+  }
+}
+
 TYPED_TEST(PathsTest, SelectionFirstTextAtTheEdgeOfTheWindow) {
   using C = TypeParam;
   using A = typename TestFixture::A;

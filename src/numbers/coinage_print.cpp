@@ -26,9 +26,11 @@ int group_amount(int printed, const C* decimal, C* buffer, int capacity) noexcep
 }
 
 // A signed value: the narrow variant refuses a negative one (its text is not
-// numeric); the wide variant groups the sign with the leftmost digits.
+// numeric) and leaves buffer as it was, whatever the capacity; the wide variant
+// groups the sign with the leftmost digits.
 template <class C>
 int print_signed_amount(int64_t value, C* buffer, int capacity) noexcept {
+  if (sizeof(C) == 1 && value < 0) return -1;
   C decimal[kDecimalRoom];
   const int printed = print_int64(value, decimal, capacity < kDecimalRoom ? capacity : kDecimalRoom);
   return group_amount(printed, decimal, buffer, capacity);

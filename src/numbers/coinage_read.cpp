@@ -3,6 +3,7 @@
 
 #include "frame/allocator.h"
 #include "frame/text.h"
+#include "numbers/copy_without.h"
 #include "runtime/numbers.h"
 
 namespace qz {
@@ -13,12 +14,7 @@ template <class C, class Reader>
 auto read_amount(const C* text, Reader read) noexcept -> decltype(read(text)) {
   ScopedBuffer<C> work(text_length(text) + 1);
   if (!work) return 0;
-  C* out = work.get();
-  for (TextWalker<C> w(text); !w.at_end(); w.next()) {
-    if (w.is(C(','))) continue;
-    for (size_t i = 0; i < w.units(); ++i) *out++ = w.ptr()[i];
-  }
-  *out = 0;
+  copy_without(work.get(), text, C(','));
   return read(static_cast<const C*>(work.get()));
 }
 

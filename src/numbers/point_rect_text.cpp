@@ -4,6 +4,7 @@
 #include "frame/allocator.h"
 #include "frame/strlist.h"
 #include "frame/text.h"
+#include "numbers/copy_without.h"
 #include "runtime/literal.h"
 #include "runtime/format.h"
 #include "runtime/numbers.h"
@@ -16,19 +17,14 @@ constexpr size_t kPointTextRoom = 25;
 constexpr size_t kRectTextRoom = 51;
 
 template <class C>
-int unit_argument(C c) noexcept {
-  return static_cast<int>(c);
-}
-
-template <class C>
 int print_point(const POINT* point, C* buffer, C separator) noexcept {
   return format(buffer, kPointTextRoom, literal<C>("%d%c %d").text, static_cast<int>(point->x),
-                unit_argument(separator), static_cast<int>(point->y));
+                unit_value(separator), static_cast<int>(point->y));
 }
 
 template <class C>
 int print_rect(const RECT* rect, C* buffer, C separator) noexcept {
-  const int s = unit_argument(separator);
+  const int s = unit_value(separator);
   return format(buffer, kRectTextRoom, literal<C>("%d%c %d%c %d%c %d").text, static_cast<int>(rect->left), s,
                 static_cast<int>(rect->top), s, static_cast<int>(rect->right), s, static_cast<int>(rect->bottom));
 }
@@ -47,12 +43,7 @@ template <class C>
 bool read_fields(const C* text, C separator, int32_t* values, int count) noexcept {
   ScopedBuffer<C> work(text_length(text) + 1);
   if (!work) return false;
-  C* out = work.get();
-  for (TextWalker<C> w(text); !w.at_end(); w.next()) {
-    if (w.is(C(' '))) continue;
-    for (size_t i = 0; i < w.units(); ++i) *out++ = w.ptr()[i];
-  }
-  *out = 0;
+  copy_without(work.get(), text, C(' '));
   StrListOf<C> list{0, nullptr};
   const bool split_ok = split(work.get(), separator, &list) != 0;
   const bool read = split_ok && list.count == count;

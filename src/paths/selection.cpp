@@ -20,7 +20,8 @@ struct Selection {
 // Scans the selection, reading positions below `readable` only. The first text
 // must end inside the window of kMaxPath positions and the buffer, else no
 // file is found. A name counts when its terminator stands inside the window
-// and the buffer; counting stops at the second terminator.
+// and the buffer; counting stops at the second terminator, which may stand
+// right after the window (a last name that ends at its edge is complete).
 template <class C>
 Selection scan_selection(const C* selection, size_t readable) noexcept {
   if (selection == nullptr || selection[0] == 0) return {-1, 0, false};
@@ -33,7 +34,7 @@ Selection scan_selection(const C* selection, size_t readable) noexcept {
   for (size_t i = first + 1; i < window && !found.ended; ++i) {
     if (selection[i] != 0) continue;
     ++found.count;
-    found.ended = i + 1 < window && selection[i + 1] == 0;
+    found.ended = i + 1 < readable && selection[i + 1] == 0;
   }
   return found;
 }
