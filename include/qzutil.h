@@ -490,7 +490,7 @@ QZ_API void QZ_SplitArgW(const WCHAR* text, WCHAR* first, WCHAR* rest);
 QZ_API int QZ_CheckFileA(const char* path);
 QZ_API int QZ_CheckFileW(const WCHAR* path);
 
-/* 1 when path is a folder that can be entered, else 0 (changes the current directory during the call). */
+/* 1 when path is a folder that can be entered, else 0; the current directory is never changed. */
 QZ_API int QZ_CheckDirectoryA(const char* path);
 QZ_API int QZ_CheckDirectoryW(const WCHAR* path);
 
@@ -513,7 +513,7 @@ QZ_API QZ_TEXTFILE* QZ_TextFileOpenW(const WCHAR* path, const WCHAR* mode, DWORD
 /* Closes a text file and releases its record; accepts null. */
 QZ_API void QZ_TextFileClose(QZ_TEXTFILE* file);
 
-/* Reads the next line with its line feed; 1 when read and the file shows neither error nor end afterwards, else 0. */
+/* Reads the next line (at most capacity - 1 characters) without its line end; 1 when read and the file shows neither error nor end afterwards, else 0. */
 QZ_API int QZ_TextFileGetsA(QZ_TEXTFILE* file, char* buffer, int capacity);
 QZ_API int QZ_TextFileGetsW(QZ_TEXTFILE* file, WCHAR* buffer, int capacity);
 

@@ -8,18 +8,22 @@ CODEPAGE, CPINFO, MBTABLE, DBCSRANGE, DBCSTABLE, WCTABLE). Python 3 standard
 library only. The output defines the tables that src/frame/cp932_tables.h
 declares:
 
-  kDecodeSingle[256]        unit of each byte on its own; a lead byte on its own
-                            (at the end of a text, before a NUL) gives the
-                            default unit
-  kDecodeLeadRow[256]       row of kDecodePairs of a lead byte, 0 for other bytes
-  kDecodePairs[rows][256]   unit of a lead byte followed by any second byte
-                            (row 0 is never used); pairs that the code page
-                            leaves undefined give the default unit
+  kDecodeLeadRow[256]       row of kDecodeUnits of a lead byte, 0 for other bytes;
+                            the rows follow the lead bytes in order (0x81 is row
+                            1, 0x9F row 31, 0xE0 row 32, 0xFC row 60), which the
+                            vector code relies on
+  kDecodeUnits[rows * 256]  row << 8 | column: row 0 holds the unit of each byte
+                            on its own (a lead byte on its own, at the end of a
+                            text or before a NUL, gives the default unit); row r
+                            the unit of its lead byte followed by the byte in the
+                            column, the default unit where the code page leaves
+                            the pair undefined
   kEncodePage[256]          page of kEncodePages for the high byte of a unit
-  kEncodePages[pages][256]  code page 932 form of each UTF-16 unit, best-fit
-                            forms included: below 0x100 one byte, otherwise
-                            lead << 8 | trail; units without a form (page 0
-                            holds only those) give the default byte
+  kEncodePages[pages][256]  bytes of each UTF-16 unit's code page 932 form, best
+                            fit included, first byte in the low 8 bits: a value
+                            below 0x100 is one byte, any other lead | trail << 8;
+                            units without a form (page 0 holds only those) give
+                            the default byte
 """
 
 import sys
@@ -32,19 +36,32 @@ def fail(message):
 
 
 def parse(path):
+    """Reads the sections; each table header gives the number of its entries,
+    which tells a range line of DBCSRANGE from an entry of the table before it."""
     with open(path, "rb") as f:
         text = f.read().decode("latin-1")
+    entries = []
+    for raw in text.split("\n"):  # not splitlines(): comments hold 0x85 (NEL)
+        fields = raw.partition(";")[0].split()
+        if fields:
+            entries.append(fields)
 
     cp = {"singles": {}, "ranges": [], "pairs": {}, "wide": {}}
-    section = None
-    leads = []      # lead bytes in the order of the ranges; DBCSTABLEs follow it
-    lead = None
-    for raw in text.splitlines():
-        code, _, comment = raw.partition(";")
-        fields = code.split()
-        if not fields:
-            continue
+    leads = []          # lead bytes of the ranges read so far, in order
+    i = 0
+
+    def table(count):
+        nonlocal i
+        rows = entries[i:i + count]
+        if len(rows) != count or any(len(r) != 2 or not r[0].startswith("0x") for r in rows):
+            fail("table at entry %d is shorter than its count" % i)
+        i += count
+        return {int(a, 16): int(b, 16) for a, b in rows}
+
+    while i < len(entries):
+        fields = entries[i]
         key = fields[0]
+        i += 1
         if key == "CODEPAGE":
             if fields[1] != "932":
                 fail("not code page 932")
@@ -53,32 +70,27 @@ def parse(path):
                 fail("not a double-byte code page")
             cp["default_byte"] = int(fields[2], 16)
             cp["default_unit"] = int(fields[3], 16)
-        elif key in ("MBTABLE", "DBCSRANGE", "WCTABLE"):
-            section = key
+        elif key == "MBTABLE":
+            cp["singles"] = table(int(fields[1]))
+        elif key == "DBCSRANGE":
+            cp["range_count"] = int(fields[1])
         elif key == "DBCSTABLE":
-            section = key
-            if not leads:
-                leads = [b for lo, hi in cp["ranges"] for b in range(lo, hi + 1)]
-            if len(cp["pairs"]) >= len(leads):
+            lead = leads[len(cp["pairs"])] if len(cp["pairs"]) < len(leads) else None
+            if lead is None:
                 fail("more DBCSTABLEs than lead bytes")
-            lead = leads[len(cp["pairs"])]
-            named = comment.split("=")
-            if len(named) == 2 and int(named[1], 16) != lead:
-                fail("DBCSTABLE out of order at lead byte 0x%02x" % lead)
-            cp["pairs"][lead] = {}
+            cp["pairs"][lead] = table(int(fields[1]))
+        elif key == "WCTABLE":
+            cp["wide"] = table(int(fields[1]))
         elif key == "ENDCODEPAGE":
-            section = None
-        elif section == "MBTABLE":
-            cp["singles"][int(fields[0], 16)] = int(fields[1], 16)
-        elif section == "DBCSRANGE":
-            cp["ranges"].append((int(fields[0], 16), int(fields[1], 16)))
-        elif section == "DBCSTABLE":
-            cp["pairs"][lead][int(fields[0], 16)] = int(fields[1], 16)
-        elif section == "WCTABLE":
-            cp["wide"][int(fields[0], 16)] = int(fields[1], 16)
+            break
+        elif len(fields) == 2 and key.startswith("0x"):
+            lo, hi = int(fields[0], 16), int(fields[1], 16)
+            cp["ranges"].append((lo, hi))
+            leads += range(lo, hi + 1)
         else:
-            fail("unexpected line: " + raw)
-    leads = [b for lo, hi in cp["ranges"] for b in range(lo, hi + 1)]
+            fail("unexpected line: " + " ".join(fields))
+    if len(cp["ranges"]) != cp.get("range_count"):
+        fail("DBCSRANGE count does not match its ranges")
     if sorted(cp["pairs"]) != leads:
         fail("DBCSTABLEs do not match the lead byte ranges")
     return cp
@@ -103,19 +115,24 @@ def build(cp):
         if single[b] != b or cp["wide"].get(b) != b:
             fail("ASCII byte 0x%02x does not map to itself" % b)
 
+    if leads != list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD)):
+        fail("lead bytes are not 0x81-0x9F and 0xE0-0xFC")
     lead_row = [0] * 256
-    pairs = [[default_unit] * 256]
+    units_of = [single]
     for row, lead in enumerate(leads, start=1):
         lead_row[lead] = row
         units = [default_unit] * 256
         for trail, unit in cp["pairs"][lead].items():
             units[trail] = unit
-        pairs.append(units)
+        units_of.append(units)
+
+    def stored(form):  # the form's bytes in output order, first byte lowest
+        return form if form < 0x100 else (form >> 8) | (form & 0xFF) << 8
 
     page_of = [0] * 256
     pages = [[default_byte] * 256]
     for high in range(256):
-        forms = [cp["wide"].get(high << 8 | low, default_byte) for low in range(256)]
+        forms = [stored(cp["wide"].get(high << 8 | low, default_byte)) for low in range(256)]
         if forms != pages[0]:
             page_of[high] = len(pages)
             pages.append(forms)
@@ -124,7 +141,9 @@ def build(cp):
             fail("U+%04X maps to 0x%04x, which has no lead byte" % (unit, form))
         if form < 0x100 and form in cp["pairs"]:
             fail("U+%04X maps to the lone lead byte 0x%02x" % (unit, form))
-    return single, lead_row, pairs, page_of, pages
+        if form >= 0x100 and not form & 0xFF:
+            fail("U+%04X maps to a pair with a NUL second byte" % unit)
+    return lead_row, units_of, page_of, pages
 
 
 def rows_of(values, fmt, per_line):
@@ -135,7 +154,7 @@ def rows_of(values, fmt, per_line):
 
 
 def render(tables):
-    single, lead_row, pairs, page_of, pages = tables
+    lead_row, units_of, page_of, pages = tables
     out = [
         "// Generated by %s from bestfit932.txt (Windows code page 932). Do not edit:"
         % SCRIPT,
@@ -145,17 +164,14 @@ def render(tables):
         "namespace qz {",
         "namespace cp932 {",
         "",
-        "const uint16_t kDecodeSingle[256] = {",
+        "const uint8_t kDecodeLeadRow[256] = {",
     ]
-    out += rows_of(single, "0x%04X", 8)
-    out += ["};", "", "const uint8_t kDecodeLeadRow[256] = {"]
     out += rows_of(lead_row, "%2d", 16)
-    out += ["};", "", "const uint16_t kDecodePairs[%d][256] = {" % len(pairs)]
-    for row, units in enumerate(pairs):
+    out += ["};", "", "const uint16_t kDecodeUnits[%d * 256] = {" % len(units_of)]
+    for row, units in enumerate(units_of):
         lead = lead_row.index(row) if row else None
-        out.append("  {  // " + ("lead byte 0x%02X" % lead if row else "not a lead byte"))
-        out += ["  " + line for line in rows_of(units, "0x%04X", 8)]
-        out.append("  },")
+        out.append("    // row %d: " % row + ("lead byte 0x%02X" % lead if row else "single bytes"))
+        out += rows_of(units, "0x%04X", 8)
     out += ["};", "", "const uint8_t kEncodePage[256] = {"]
     out += rows_of(page_of, "%2d", 16)
     out += ["};", "", "const uint16_t kEncodePages[%d][256] = {" % len(pages)]

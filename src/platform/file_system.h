@@ -40,6 +40,14 @@ bool file_times(FileHandle file, uint64_t* creation, uint64_t* last_access, uint
 // file-system clocks can leave two quick writes with one time).
 bool mark_written(FileHandle file) noexcept;
 
+// Opens the status file at path, creating it empty when missing: read and write
+// access, shared for reading and writing with every other handle but not for
+// deletion, created as a temporary file where the system knows the attribute.
+// A symbolic link planted at the path is never followed (the open fails), nor
+// is anything but a regular file opened. Null on failure. (status_open.cpp of
+// each backend.)
+FileHandle open_status_file(const WCHAR* path, FsError* error = nullptr) noexcept;
+
 // Deletes a file; fails while a handle that did not allow deletion holds it.
 bool delete_file(const WCHAR* path, FsError* error = nullptr) noexcept;
 // Creates one folder (its parent must exist).

@@ -6,4 +6,5 @@
 #include "platform/command_line.h"
 #include "platform/environment.h"
 #include "platform/file_system.h"
+#include "platform/text_stream.h"
 #include "platform/change_notification.h"

@@ -1,0 +1,18 @@
+// The start of a text stream, the same on every platform: the file opened with
+// the access, sharing and disposition of its mode, the byte-order mark written or
+// read, and the file positioned where the stream's text begins.
+#pragma once
+
+#include "platform/file_system.h"
+#include "platform/text_stream.h"
+
+namespace qz::os {
+
+enum class StreamEncoding { kNarrow, kUtf16, kUtf8 };
+
+// Opens path for the stream; null on failure. *encoding receives how the
+// stream's text is stored in the file.
+FileHandle start_text_file(const WCHAR* path, const TextStreamMode& mode, StreamEncoding* encoding,
+                           FsError* error) noexcept;
+
+}  // namespace qz::os

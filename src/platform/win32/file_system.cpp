@@ -1,0 +1,178 @@
+// Files and folders on Windows: the wide Win32 calls, whose access, sharing and
+// creation semantics are the ones the library's interface describes.
+#include "platform/file_system.h"
+
+#include "platform/win32/windows_api.h"
+
+namespace qz::os {
+
+namespace {
+
+HANDLE native(FileHandle file) noexcept { return reinterpret_cast<HANDLE>(file); }
+
+FsError last_error() noexcept {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND: return FsError::kNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH: return FsError::kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return FsError::kAccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return FsError::kSharingViolation;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return FsError::kExists;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_PARAMETER: return FsError::kInvalid;
+    default: return FsError::kOther;
+  }
+}
+
+void set_error(FsError* error, FsError value) noexcept {
+  if (error) *error = value;
+}
+
+const wchar_t* wide(const WCHAR* path) noexcept { return reinterpret_cast<const wchar_t*>(path); }
+
+uint64_t ticks(const FILETIME& time) noexcept {
+  return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+}  // namespace
+
+FileHandle open_file(const WCHAR* path, unsigned access, unsigned share, Disposition disposition,
+                     FsError* error) noexcept {
+  set_error(error, FsError::kNone);
+  if (!path || !*path) {
+    set_error(error, FsError::kPathNotFound);
+    return nullptr;
+  }
+  DWORD desired = 0;
+  if (access & kAccessRead) desired |= GENERIC_READ;
+  if (access & kAccessWrite) desired |= GENERIC_WRITE;
+  DWORD sharing = 0;
+  if (share & kShareRead) sharing |= FILE_SHARE_READ;
+  if (share & kShareWrite) sharing |= FILE_SHARE_WRITE;
+  if (share & kShareDelete) sharing |= FILE_SHARE_DELETE;
+  DWORD creation = OPEN_EXISTING;
+  switch (disposition) {
+    case Disposition::kCreateNew: creation = CREATE_NEW; break;
+    case Disposition::kCreateAlways: creation = CREATE_ALWAYS; break;
+    case Disposition::kOpenExisting: creation = OPEN_EXISTING; break;
+    case Disposition::kOpenAlways: creation = OPEN_ALWAYS; break;
+    case Disposition::kTruncateExisting: creation = TRUNCATE_EXISTING; break;
+  }
+  HANDLE handle = CreateFileW(wide(path), desired, sharing, nullptr, creation, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    set_error(error, last_error());
+    return nullptr;
+  }
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+bool close_file(FileHandle file) noexcept { return file && CloseHandle(native(file)) != 0; }
+
+bool read_file(FileHandle file, void* data, size_t size, size_t* done) noexcept {
+  size_t total = 0;
+  bool ok = file != nullptr;
+  while (ok && total < size) {
+    const size_t rest = size - total;
+    const DWORD chunk = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
+    DWORD got = 0;
+    ok = ReadFile(native(file), static_cast<char*>(data) + total, chunk, &got, nullptr) != 0;
+    total += got;
+    if (got == 0) break;
+  }
+  if (done) *done = total;
+  return ok;
+}
+
+bool write_file(FileHandle file, const void* data, size_t size, size_t* done) noexcept {
+  size_t total = 0;
+  bool ok = file != nullptr;
+  while (ok && total < size) {
+    const size_t rest = size - total;
+    const DWORD chunk = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
+    DWORD put = 0;
+    ok = WriteFile(native(file), static_cast<const char*>(data) + total, chunk, &put, nullptr) != 0;
+    total += put;
+    if (ok && put == 0) ok = false;
+  }
+  if (done) *done = total;
+  return ok;
+}
+
+bool seek_file(FileHandle file, int64_t offset, Whence whence, int64_t* position) noexcept {
+  if (!file) return false;
+  const DWORD method = whence == Whence::kBegin ? FILE_BEGIN : whence == Whence::kCurrent ? FILE_CURRENT : FILE_END;
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  LARGE_INTEGER at;
+  if (!SetFilePointerEx(native(file), distance, &at, method)) return false;
+  if (position) *position = at.QuadPart;
+  return true;
+}
+
+bool truncate_file(FileHandle file) noexcept { return file && SetEndOfFile(native(file)) != 0; }
+
+bool flush_file(FileHandle file) noexcept { return file && FlushFileBuffers(native(file)) != 0; }
+
+bool file_size(FileHandle file, uint64_t* size) noexcept {
+  LARGE_INTEGER value;
+  if (!file || !GetFileSizeEx(native(file), &value)) return false;
+  if (size) *size = static_cast<uint64_t>(value.QuadPart);
+  return true;
+}
+
+bool file_times(FileHandle file, uint64_t* creation, uint64_t* last_access, uint64_t* last_write) noexcept {
+  FILETIME times[3];
+  if (!file || !GetFileTime(native(file), &times[0], &times[1], &times[2])) return false;
+  if (creation) *creation = ticks(times[0]);
+  if (last_access) *last_access = ticks(times[1]);
+  if (last_write) *last_write = ticks(times[2]);
+  return true;
+}
+
+// Windows keeps last-write times precise enough for a waiter to see each write.
+bool mark_written(FileHandle file) noexcept { return file != nullptr; }
+
+bool delete_file(const WCHAR* path, FsError* error) noexcept {
+  set_error(error, FsError::kNone);
+  if (path && *path && DeleteFileW(wide(path))) return true;
+  set_error(error, path && *path ? last_error() : FsError::kPathNotFound);
+  return false;
+}
+
+bool create_directory(const WCHAR* path, FsError* error) noexcept {
+  set_error(error, FsError::kNone);
+  if (path && *path && CreateDirectoryW(wide(path), nullptr)) return true;
+  set_error(error, path && *path ? last_error() : FsError::kPathNotFound);
+  return false;
+}
+
+bool directory_can_be_entered(const WCHAR* path) noexcept {
+  if (!path || !*path) return false;
+  const DWORD attributes = GetFileAttributesW(wide(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // Entering a folder needs the right to traverse it; open it as the system
+  // does for a current directory, without making it one.
+  HANDLE handle = CreateFileW(wide(path), FILE_TRAVERSE | SYNCHRONIZE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(handle);
+  return true;
+}
+
+bool find_first_match(const WCHAR* pattern) noexcept {
+  if (!pattern || !*pattern) return false;
+  WIN32_FIND_DATAW data;
+  HANDLE search = FindFirstFileW(wide(pattern), &data);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+}  // namespace qz::os

@@ -1,0 +1,461 @@
+// Code page 932: the double-byte test, QZ_SJIS2UNICODE / QZ_UNICODE2SJIS (buffer
+// handling, special bytes, replacement characters, best-fit forms) and the
+// internal conversion routines, including their vector fast paths.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frame/cp932.h"
+#include "frame/cp932_tables.h"
+#include "frame/text.h"
+#include "test_support.h"
+
+namespace {
+
+using qztest::ExactText;
+using qztest::GuardedBuffer;
+using qztest::wstring;
+
+constexpr WCHAR kDefaultUnit = 0x30FB;  // katakana middle dot
+
+// Texts and unit sequences given as lists of numbers, so that tables can hold
+// bytes and units that are no printable characters.
+std::string bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s += static_cast<char>(b);
+  return s;
+}
+
+wstring units(std::initializer_list<int> list) {
+  wstring s;
+  for (int u : list) s += static_cast<WCHAR>(u);
+  return s;
+}
+
+std::string hex_units(const wstring& s) {
+  std::string out;
+  char digits[8];
+  for (WCHAR u : s) {
+    std::snprintf(digits, sizeof digits, "%s%04X", out.empty() ? "" : " ", static_cast<unsigned>(u));
+    out += digits;
+  }
+  return out;
+}
+
+// Whole-text conversions through the exports, with a roomy buffer.
+wstring decode(const std::string& text) {
+  std::vector<WCHAR> buffer(text.size() + 2, WCHAR(0x5A));
+  const int n = QZ_SJIS2UNICODE(text.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+  return n > 0 ? wstring(buffer.data(), static_cast<size_t>(n - 1)) : wstring();
+}
+
+std::string encode(const wstring& text) {
+  std::vector<char> buffer(2 * text.size() + 2, 'Z');
+  const int n = QZ_UNICODE2SJIS(text.c_str(), buffer.data(), static_cast<int>(buffer.size()));
+  return n > 0 ? std::string(buffer.data(), static_cast<size_t>(n - 1)) : std::string();
+}
+
+// ---- the double-byte test ----
+
+TEST(SJisMultiByteChar, AnswersForTheByteAndTheNextOnly) {
+  struct Case {
+    std::string text;
+    int expected;
+  } const cases[] = {
+      {bytes({0x82, 0xA0}), 1},        // あ
+      {bytes({0x83, 0x5C}), 1},        // ソ, trail byte of the backslash
+      {bytes({0x95, 0x5C}), 1},        // 表
+      {bytes({0xFC, 0xFC}), 1},        // in range though undefined
+      {bytes({0x81, 0x40}), 1},        // lowest trail byte
+      {bytes({0x9F, 0x80}), 1},        // trail byte 0x80
+      {bytes({0xE0, 0x7E}), 1},        // last trail byte below 0x7F
+      {bytes({0x41, 0x82}), 0},        // A before a lead byte
+      {bytes({0x81, 0x7F}), 0},        // 0x7F is no trail byte
+      {bytes({0x81, 0x3F}), 0},        // nor is 0x3F
+      {bytes({0x81, 0xFD}), 0},        // nor 0xFD
+      {bytes({0xA1, 0x40}), 0},        // half-width katakana before @
+      {bytes({0xA0, 0x40}), 0},        // 0xA0 is no lead byte
+      {bytes({0xFD, 0x40}), 0},        // nor 0xFD
+      {bytes({0x80, 0x40}), 0},        // nor 0x80
+      {bytes({0x82}), 0},              // lead byte before the terminator
+  };
+  for (const Case& c : cases) {
+    ExactText<char> text(c.text.c_str());
+    EXPECT_EQ(QZ_IsSJisMultiByteChar(text), c.expected) << qztest::hex(c.text.c_str());
+  }
+}
+
+TEST(SJisMultiByteChar, AgreesWithTheDecodingTablesOnLeadBytes) {
+  for (int b = 0; b < 256; ++b) {
+    EXPECT_EQ(qz::cp932::kDecodeLeadRow[b] != 0, qz::is_lead_byte(static_cast<unsigned char>(b)))
+        << "byte " << b;
+  }
+}
+
+// ---- decoding ----
+
+TEST(SJis2Unicode, DecodesCharactersAndReplacements) {
+  struct Case {
+    const char* what;
+    std::string text;
+    wstring expected;
+  } const cases[] = {
+      {"ASCII", "abc", units({'a', 'b', 'c'})},
+      {"backslash and tilde stay", "\\~", units({0x5C, 0x7E})},
+      {"hiragana", bytes({0x82, 0xA0, 0x82, 0xA2}), units({0x3042, 0x3044})},
+      {"trail byte like a backslash", bytes({0x83, 0x5C, 0x5C}), units({0x30BD, 0x5C})},
+      {"kanji", bytes({0x95, 0x5C, 0x88, 0x9F}), units({0x8868, 0x4E9C})},
+      {"ideographic space", bytes({0x81, 0x40}), units({0x3000})},
+      {"middle dot itself", bytes({0x81, 0x45}), units({0x30FB})},
+      {"half-width katakana", bytes({0xA1, 0xB1, 0xDF}), units({0xFF61, 0xFF71, 0xFF9F})},
+      {"0x80", bytes({0x80}), units({0x0080})},
+      {"0xA0", bytes({0xA0}), units({0xF8F0})},
+      {"0xFD to 0xFF", bytes({0xFD, 0xFE, 0xFF}), units({0xF8F1, 0xF8F2, 0xF8F3})},
+      {"NEC special", bytes({0x87, 0x40, 0x87, 0x90}), units({0x2460, 0x2252})},
+      {"IBM extension", bytes({0xFA, 0x40, 0xFC, 0x4B}), units({0x2170, 0x9ED1})},
+      {"NEC-selected IBM extension", bytes({0xED, 0x40}), units({0x7E8A})},
+      {"user-defined area", bytes({0xF0, 0x40, 0xF9, 0xFC}), units({0xE000, 0xE757})},
+      {"undefined pair", bytes({0x85, 0x40, 'A'}), units({kDefaultUnit, 'A'})},
+      {"undefined pair 0xFC 0xFC", bytes({0xFC, 0xFC}), units({kDefaultUnit})},
+      {"lead byte, 0x7F", bytes({0x81, 0x7F, 'A'}), units({kDefaultUnit, 'A'})},
+      {"lead byte, blank", bytes({0x81, 0x20, 'A'}), units({kDefaultUnit, 'A'})},
+      {"lead byte, control", bytes({0x81, 0x01}), units({kDefaultUnit})},
+      {"lead byte, 0xFD", bytes({0x81, 0xFD, 'A'}), units({kDefaultUnit, 'A'})},
+      {"a lead byte as trail byte", bytes({0x81, 0x81, 0x82, 0xA0}), units({0xFF1D, 0x3042})},
+      {"lead byte at the end", bytes({'a', 0x82}), units({'a', kDefaultUnit})},
+      {"lone lead byte", bytes({0xE0}), units({kDefaultUnit})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(hex_units(decode(c.text)), hex_units(c.expected)) << c.what;
+  }
+}
+
+TEST(SJis2Unicode, FillsTheWholeBufferAndReportsUnitsWithTheTerminator) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int capacity;
+    int expected;
+  } const cases[] = {
+      {"empty text", "", 10, -1},
+      {"empty text, capacity 1", "", 1, -1},
+      {"abc in 10", "abc", 10, 4},
+      {"abc, exact fit", "abc", 4, 4},
+      {"abc, one short", "abc", 3, 0},
+      {"capacity 1", "a", 1, 0},
+      {"a pair is one unit", bytes({0x82, 0xA0}), 2, 2},
+      {"a pair does not fit", bytes({'a', 0x82, 0xA0}), 2, 0},
+      {"a pair fits exactly", bytes({'a', 0x82, 0xA0}), 3, 3},
+      {"lead byte at the end", bytes({'a', 0x82}), 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExactText<char> text(c.text.c_str());
+    GuardedBuffer<WCHAR> buffer(c.capacity);
+    EXPECT_EQ(QZ_SJIS2UNICODE(text, buffer.get(), c.capacity), c.expected);
+    EXPECT_TRUE(buffer.intact());
+    const int used = c.expected > 0 ? c.expected : 0;
+    if (used > 0) EXPECT_EQ(buffer[used - 1], 0) << "terminator";
+    for (int i = used; i < c.capacity; ++i) EXPECT_EQ(buffer[i], 0) << "unit " << i;
+    if (used > 0) EXPECT_EQ(hex_units(wstring(buffer.get(), used - 1)), hex_units(decode(c.text)));
+  }
+}
+
+// ---- encoding ----
+
+TEST(Unicode2SJis, EncodesCharactersBestFitFormsAndReplacements) {
+  struct Case {
+    const char* what;
+    wstring text;
+    std::string expected;
+  } const cases[] = {
+      {"ASCII", units({'a', 'b', 'c'}), "abc"},
+      {"hiragana", units({0x3042}), bytes({0x82, 0xA0})},
+      {"katakana so", units({0x30BD, '\\'}), bytes({0x83, 0x5C, 0x5C})},
+      {"half-width katakana", units({0xFF71}), bytes({0xB1})},
+      {"middle dot", units({0x30FB}), bytes({0x81, 0x45})},
+      {"U+0080", units({0x0080}), bytes({0x80})},
+      {"U+F8F0 to U+F8F3", units({0xF8F0, 0xF8F1, 0xF8F2, 0xF8F3}), bytes({0xA0, 0xFD, 0xFE, 0xFF})},
+      {"user-defined area", units({0xE000, 0xE757}), bytes({0xF0, 0x40, 0xF9, 0xFC})},
+      {"NEC and IBM duplicates take one form", units({0x2252, 0x2170}), bytes({0x81, 0xE0, 0xFA, 0x40})},
+      {"fullwidth yen", units({0xFFE5}), bytes({0x81, 0x8F})},
+      {"fullwidth tilde", units({0xFF5E}), bytes({0x81, 0x60})},
+      {"best fit: yen sign", units({0x00A5}), "\\"},
+      {"best fit: broken bar", units({0x00A6}), "|"},
+      {"best fit: e acute, A grave", units({0x00E9, 0x00C0}), "eA"},
+      {"best fit: copyright", units({0x00A9}), "c"},
+      {"best fit: middle dot", units({0x00B7}), bytes({0x81, 0x45})},
+      {"best fit: micro sign", units({0x00B5}), bytes({0x83, 0xCA})},
+      {"best fit: not sign", units({0x00AC}), bytes({0x81, 0xCA})},
+      {"no form: wave dash", units({0x301C}), "?"},
+      {"no form: minus sign", units({0x2212}), "?"},
+      {"no form: A macron", units({0x0100, 'x'}), "?x"},
+      {"lone high surrogate", units({0xD800, 'a'}), "?a"},
+      {"lone low surrogate", units({'a', 0xDFFF}), "a?"},
+      {"a surrogate pair gives two", units({0xD83D, 0xDE00}), "??"},
+      {"U+FFFF", units({0xFFFF}), "?"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(qztest::hex(encode(c.text).c_str()), qztest::hex(c.expected.c_str())) << c.what;
+  }
+}
+
+TEST(Unicode2SJis, FillsTheWholeBufferAndReportsBytesWithTheTerminator) {
+  struct Case {
+    const char* what;
+    wstring text;
+    int capacity;
+    int expected;
+  } const cases[] = {
+      {"empty text", wstring(), 10, -1},
+      {"empty text, capacity 1", wstring(), 1, -1},
+      {"abc in 10", units({'a', 'b', 'c'}), 10, 4},
+      {"abc, exact fit", units({'a', 'b', 'c'}), 4, 4},
+      {"abc, one short", units({'a', 'b', 'c'}), 3, 0},
+      {"capacity 1", units({'a'}), 1, 0},
+      {"a in 3", units({0x3042}), 3, 3},
+      {"a in 2", units({0x3042}), 2, 0},
+      {"pair after a letter, exact", units({'x', 0x3042}), 4, 4},
+      {"pair after a letter, half of it would fit", units({'x', 0x3042}), 3, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExactText<WCHAR> text(c.text.c_str());
+    GuardedBuffer<char> buffer(c.capacity);
+    EXPECT_EQ(QZ_UNICODE2SJIS(text, buffer.get(), c.capacity), c.expected);
+    EXPECT_TRUE(buffer.intact());
+    const int used = c.expected > 0 ? c.expected : 0;
+    if (used > 0) EXPECT_EQ(buffer[used - 1], 0) << "terminator";
+    for (int i = used; i < c.capacity; ++i) EXPECT_EQ(buffer[i], 0) << "byte " << i;
+    if (used > 0) EXPECT_EQ(std::string(buffer.get(), used - 1), encode(c.text));
+  }
+}
+
+// ---- every defined pair ----
+
+TEST(Cp932, EveryDefinedPairRoundTrips) {
+  int defined = 0;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!qz::is_lead_byte(static_cast<unsigned char>(lead))) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (trail == 0x7F) continue;
+      const wstring unit = decode(bytes({lead, trail}));
+      ASSERT_EQ(unit.size(), 1u);
+      if (unit[0] == kDefaultUnit && !(lead == 0x81 && trail == 0x45)) continue;
+      ++defined;
+      // The encoder picks one form for characters with two (NEC and IBM
+      // duplicates); that form decodes to the same character.
+      const std::string form = encode(unit);
+      ASSERT_EQ(form.size(), 2u) << std::hex << lead << " " << trail;
+      EXPECT_EQ(hex_units(decode(form)), hex_units(unit)) << std::hex << lead << " " << trail;
+      EXPECT_TRUE(QZ_IsSJisMultiByteChar(form.c_str()));
+    }
+  }
+  EXPECT_EQ(defined, 9604);  // the double-byte characters of the code page, user-defined ones included
+}
+
+// ---- the internal routines and their fast paths ----
+
+// A deterministic generator for mixed texts.
+class Random {
+ public:
+  unsigned next(unsigned bound) {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>((state_ >> 33) % bound);
+  }
+
+ private:
+  unsigned long long state_ = 0x9E3779B97F4A7C15ull;
+};
+
+// Runs of ASCII, double-byte characters, half-width katakana and stray bytes
+// (lone lead bytes, 0x80, 0xA0, 0xFD-0xFF, invalid trail bytes), without NUL.
+std::string mixed_text(Random& r, size_t size) {
+  std::string s;
+  while (s.size() < size) {
+    const unsigned kind = r.next(8), run = 1 + r.next(20);
+    for (unsigned k = 0; k < run && s.size() < size; ++k) {
+      switch (kind) {
+        case 0: case 1: case 2: s += static_cast<char>(0x20 + r.next(0x5F)); break;
+        case 3: case 4: s += bytes({0x82, 0x9F + static_cast<int>(r.next(0x53))}); break;
+        case 5: s += bytes({0x88 + static_cast<int>(r.next(0x10)), 0x40 + static_cast<int>(r.next(0xBD))}); break;
+        case 6: s += static_cast<char>(0xA1 + r.next(0x3F)); break;
+        default: s += static_cast<char>(1 + r.next(255)); break;
+      }
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
+// The reference: one character at a time through the double-byte rule, each
+// converted on its own.
+wstring decode_by_characters(const std::string& text) {
+  wstring out;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    const bool pair = qz::is_lead_byte(b) && i + 1 < text.size() && text[i + 1] != 0;
+    WCHAR unit[2];
+    qz::sjis_decode(text.data() + i, pair ? 2 : 1, unit);
+    out += unit[0];
+    i += pair ? 2 : 1;
+  }
+  return out;
+}
+
+TEST(Cp932Routines, BlocksDecodeAsCharacterByCharacter) {
+  Random r;
+  for (size_t size : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 4095u, 4096u, 4097u, 8193u, 20000u}) {
+    for (int round = 0; round < 8; ++round) {
+      const std::string text = mixed_text(r, size);
+      const wstring expected = decode_by_characters(text);
+      std::vector<WCHAR> out(size + 1, WCHAR(0x5A));
+      const size_t n = qz::sjis_decode(text.data(), text.size(), out.data());
+      ASSERT_EQ(hex_units(wstring(out.data(), n)), hex_units(expected)) << "size " << size;
+      EXPECT_EQ(qz::sjis_decoded_length(text.data(), text.size()), n);
+      // The terminated form, with the exact capacity and one unit less.
+      EXPECT_EQ(hex_units(decode(text)), hex_units(expected));
+      GuardedBuffer<WCHAR> exact(static_cast<int>(n + 1));
+      EXPECT_EQ(qz::sjis_to_utf16(text.c_str(), exact.get(), exact.capacity()), static_cast<int>(n + 1));
+      EXPECT_EQ(exact[n], 0);
+      EXPECT_TRUE(exact.intact());
+      GuardedBuffer<WCHAR> short_one(static_cast<int>(n), 0);
+      EXPECT_EQ(qz::sjis_to_utf16(text.c_str(), short_one.get(), short_one.capacity()), 0);
+      EXPECT_TRUE(short_one.intact());
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(short_one[i], 0) << "left after a failure, unit " << i;
+    }
+  }
+}
+
+TEST(Cp932Routines, BlocksEncodeAsUnitByUnit) {
+  Random r;
+  const WCHAR samples[] = {0x3042, 0x30BD, 0x4E9C, 0xFF71, 0x00A5, 0x00B7, 0x301C, 0xD800,
+                           0xDC00, 0xE000, 0xF8F0, 0x2252, 0x0100, 0xFFFF, 0x3000};
+  for (size_t size : {1u, 15u, 16u, 17u, 31u, 32u, 33u, 100u, 4095u, 4096u, 4097u, 8193u, 20000u}) {
+    for (int round = 0; round < 8; ++round) {
+      wstring text;
+      while (text.size() < size) {
+        const unsigned kind = r.next(3), run = 1 + r.next(24);
+        for (unsigned k = 0; k < run && text.size() < size; ++k) {
+          text += kind == 0 ? static_cast<WCHAR>(1 + r.next(0x7F))
+                  : kind == 1 ? samples[r.next(sizeof samples / sizeof samples[0])]
+                              : static_cast<WCHAR>(1 + r.next(0xFFFF));
+        }
+      }
+      std::string expected;
+      for (WCHAR u : text) {
+        char form[2];
+        expected.append(form, qz::sjis_encode(&u, 1, form));
+      }
+      std::vector<char> out(2 * size, 'Z');
+      const size_t n = qz::sjis_encode(text.data(), text.size(), out.data());
+      ASSERT_EQ(qztest::hex(std::string(out.data(), n).c_str()), qztest::hex(expected.c_str())) << "size " << size;
+      EXPECT_EQ(qz::sjis_encoded_length(text.data(), text.size()), n);
+      GuardedBuffer<char> exact(static_cast<int>(n + 1));
+      EXPECT_EQ(qz::utf16_to_sjis(text.c_str(), exact.get(), exact.capacity()), static_cast<int>(n + 1));
+      EXPECT_EQ(std::string(exact.get(), n), expected);
+      EXPECT_EQ(exact[n], 0);
+      EXPECT_TRUE(exact.intact());
+      GuardedBuffer<char> short_one(static_cast<int>(n), 0);
+      EXPECT_EQ(qz::utf16_to_sjis(text.c_str(), short_one.get(), short_one.capacity()), 0);
+      EXPECT_TRUE(short_one.intact());
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(short_one[i], 0) << "left after a failure, byte " << i;
+    }
+  }
+}
+
+// Texts of whole blocks of double-byte forms fill the 2 * length bytes that the
+// counted encoder asks for exactly; nothing may be written after them.
+TEST(Cp932Routines, EncodeNoFurtherThanTwoBytesPerUnit) {
+  for (WCHAR unit : {WCHAR(0x3042), WCHAR(0x30BD), WCHAR(0x4E9C)}) {
+    for (size_t size : {16u, 32u, 48u, 4096u}) {
+      const wstring text(size, unit);
+      GuardedBuffer<char> out(static_cast<int>(2 * size));
+      EXPECT_EQ(qz::sjis_encode(text.data(), text.size(), out.get()), 2 * size);
+      EXPECT_TRUE(out.intact()) << "unit " << static_cast<unsigned>(unit) << ", size " << size;
+    }
+  }
+}
+
+// The terminated conversions work in chunks and take some shortcuts only at
+// aligned addresses: texts that start at every offset, long runs of ASCII, pairs
+// and terminators at chunk borders.
+TEST(Cp932Routines, TerminatedTextsAtEveryAlignment) {
+  Random r;
+  for (size_t offset = 0; offset < 20; ++offset) {
+    for (size_t size : {5u, 40u, 64u, 96u, 4096u, 4100u, 9000u}) {
+      std::string narrow(offset, 'x');
+      narrow += std::string(size / 2, 'a') + mixed_text(r, size / 2);
+      const char* text = narrow.c_str() + offset;
+      const wstring expected_wide = decode_by_characters(text);
+      std::vector<WCHAR> wide(expected_wide.size() + 1);
+      ASSERT_EQ(qz::sjis_to_utf16(text, wide.data(), static_cast<int>(wide.size())),
+                static_cast<int>(wide.size()));
+      EXPECT_EQ(hex_units(wstring(wide.data(), expected_wide.size())), hex_units(expected_wide))
+          << "offset " << offset << ", size " << size;
+      // With room to spare, a zero-filled buffer stays zero after the terminator.
+      std::vector<WCHAR> roomy(expected_wide.size() + 40, 0);
+      ASSERT_EQ(qz::sjis_to_utf16(text, roomy.data(), static_cast<int>(roomy.size())),
+                static_cast<int>(expected_wide.size() + 1));
+      for (size_t k = expected_wide.size(); k < roomy.size(); ++k) ASSERT_EQ(roomy[k], 0) << "unit " << k;
+
+      qztest::wstring wide_text(offset, WCHAR('x'));
+      wide_text += wstring(size / 2, WCHAR('a')) + expected_wide;
+      const WCHAR* units_text = wide_text.c_str() + offset;
+      std::string expected_narrow;
+      for (const WCHAR* u = units_text; *u; ++u) {
+        char form[2];
+        expected_narrow.append(form, qz::sjis_encode(u, 1, form));
+      }
+      GuardedBuffer<char> out(static_cast<int>(expected_narrow.size() + 1));
+      ASSERT_EQ(qz::utf16_to_sjis(units_text, out.get(), out.capacity()), out.capacity());
+      EXPECT_EQ(std::string(out.get(), expected_narrow.size()), expected_narrow)
+          << "offset " << offset << ", size " << size;
+      EXPECT_TRUE(out.intact());
+      GuardedBuffer<char> short_one(out.capacity() - 1);
+      EXPECT_EQ(qz::utf16_to_sjis(units_text, short_one.get(), short_one.capacity()), 0);
+      EXPECT_TRUE(short_one.intact());
+    }
+  }
+}
+
+TEST(Cp932Routines, TakeNulAsAnOrdinaryCharacter) {
+  struct Case {
+    std::string text;
+    wstring expected;
+  } const cases[] = {
+      {bytes({0x82, 0x00, 'a'}), units({kDefaultUnit, 0, 'a'})},  // a lead byte before NUL is alone
+      {bytes({'a', 0x00, 0x82, 0xA0}), units({'a', 0, 0x3042})},
+      {bytes({0x00}), units({0})},
+  };
+  for (const Case& c : cases) {
+    std::vector<WCHAR> out(c.text.size());
+    const size_t n = qz::sjis_decode(c.text.data(), c.text.size(), out.data());
+    EXPECT_EQ(hex_units(wstring(out.data(), n)), hex_units(c.expected));
+    EXPECT_EQ(qz::sjis_decoded_length(c.text.data(), c.text.size()), n);
+    std::vector<char> back(2 * n);
+    const size_t m = qz::sjis_encode(out.data(), n, back.data());
+    EXPECT_EQ(m, qz::sjis_encoded_length(out.data(), n));
+  }
+  const WCHAR with_nul[] = {'a', 0, 0x3042};
+  char out[6];
+  ASSERT_EQ(qz::sjis_encode(with_nul, 3, out), 4u);
+  EXPECT_EQ(std::string(out, 4), bytes({'a', 0, 0x82, 0xA0}));
+}
+
+TEST(Cp932Routines, RefuseACapacityBelowOne) {
+  WCHAR wide[2] = {0x5A, 0x5A};
+  char narrow[2] = {'Z', 'Z'};
+  const WCHAR text[] = {'a', 0};
+  EXPECT_EQ(qz::sjis_to_utf16("a", wide, 0), 0);
+  EXPECT_EQ(qz::sjis_to_utf16("a", wide, -5), 0);
+  EXPECT_EQ(qz::utf16_to_sjis(text, narrow, 0), 0);
+  EXPECT_EQ(QZ_SJIS2UNICODE("a", wide, 0), 0);
+  EXPECT_EQ(QZ_UNICODE2SJIS(text, narrow, -1), 0);
+  EXPECT_EQ(wide[0], 0x5A);
+  EXPECT_EQ(narrow[0], 'Z');
+}
+
+}  // namespace
