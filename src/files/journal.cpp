@@ -1,6 +1,8 @@
 // The journal: one call appends one time-stamped line "date time > message" to
 // a text file in the folder named by QZ_JOURNAL_PATH (or TEMP), creating the
 // missing folders. The file is opened and closed within the call.
+#include <cstdio>
+
 #include "runtime/literal.h"
 #include "frame/allocator.h"
 #include "frame/cp932.h"
@@ -98,7 +100,11 @@ int journal_out(const C* name, const C* message, DWORD capacity, DWORD encoding,
     file = open_text(path, encoding);
     if (file == nullptr) return 0;
   }
-  const int result = put_line(file, line.get());
+  // The line may still sit in the stream's buffer, and the close reports
+  // nothing: only a flush that succeeds says the line reached the file (a full
+  // disk shows only here).
+  int result = put_line(file, line.get());
+  if (std::fflush(QZ_TextFileHandle(file)) != 0) result = 0;
   QZ_TextFileClose(file);
   return result;
 }

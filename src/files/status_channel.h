@@ -1,7 +1,11 @@
 // Pieces shared by the status-channel functions (status_file.cpp,
-// status_wait.cpp): the record's file handle and the path in UTF-16.
+// status_wait.cpp): the record's file handle, the path in UTF-16, reading the
+// value and the Shift-JIS form of a wide text.
 #pragma once
 
+#include <cstddef>
+
+#include "frame/allocator.h"
 #include "platform/file_system.h"
 #include "qzutil.h"
 
@@ -18,5 +22,24 @@ inline os::FileHandle status_handle(const QZ_STATUSFILE* status) noexcept {
 // wide[kStatusPathCapacity] (each byte gives at most one unit, so it always
 // fits); false for a text that does not.
 bool status_path_to_wide(const char* path, WCHAR* wide) noexcept;
+
+// Reads up to `size` bytes of the value from offset 0 with one read; *done gets
+// the bytes read (0 when the position could not be set).
+bool read_value(QZ_STATUSFILE* status, void* buffer, size_t size, size_t* done) noexcept;
+
+// The Shift-JIS form of a wide text, in a working block of 2 × length + 2 bytes
+// (room for the whole text, whatever it holds); get() is null when the block
+// cannot be had or the text is too long for a 32-bit byte count.
+class ShiftJisCopy {
+ public:
+  explicit ShiftJisCopy(const WCHAR* text) noexcept;
+  ~ShiftJisCopy() { release(bytes_); }
+  ShiftJisCopy(const ShiftJisCopy&) = delete;
+  ShiftJisCopy& operator=(const ShiftJisCopy&) = delete;
+  const char* get() const noexcept { return bytes_; }
+
+ private:
+  char* bytes_ = nullptr;
+};
 
 }  // namespace qz

@@ -16,6 +16,20 @@ bool status_path_to_wide(const char* path, WCHAR* wide) noexcept {
   return sjis_to_utf16(path, wide, kStatusPathCapacity) > 0;
 }
 
+bool read_value(QZ_STATUSFILE* status, void* buffer, size_t size, size_t* done) noexcept {
+  const os::FileHandle file = status_handle(status);
+  *done = 0;
+  return os::seek_file(file, 0, os::Whence::kBegin) && os::read_file(file, buffer, size, done);
+}
+
+ShiftJisCopy::ShiftJisCopy(const WCHAR* text) noexcept {
+  const size_t length = text_length(text);
+  if (length > (0x7FFFFFFF - 2) / 2) return;
+  const int size = static_cast<int>(2 * length + 2);
+  bytes_ = allocate_array<char>(static_cast<size_t>(size));
+  if (bytes_ != nullptr) QZ_UNICODE2SJIS(text, bytes_, size);
+}
+
 namespace {
 
 // Interval between two attempts to delete the file while the other side holds it.
@@ -103,13 +117,6 @@ int write_value(QZ_STATUSFILE* status, const void* data, size_t size) noexcept {
   return written ? 1 : 0;
 }
 
-// Reads up to `size` bytes of the value from offset 0 with one read.
-bool read_value(QZ_STATUSFILE* status, void* buffer, size_t size, size_t* done) noexcept {
-  const os::FileHandle file = status_handle(status);
-  *done = 0;
-  return os::seek_file(file, 0, os::Whence::kBegin) && os::read_file(file, buffer, size, done);
-}
-
 // Terminates a value read into bytes[0..capacity) as a text of at most
 // capacity - 1 bytes, without leaving the lead byte of a double-byte character
 // whose second byte was cut off at its end.
@@ -174,12 +181,8 @@ QZ_API int QZ_StatusSetStringA(QZ_STATUSFILE* status, const char* text) {
 
 QZ_API int QZ_StatusSetStringW(QZ_STATUSFILE* status, const WCHAR* text) {
   if (status == nullptr || text == nullptr) return 0;
-  const size_t length = qz::text_length(text);
-  if (length > (0x7FFFFFFF - 2) / 2) return 0;
-  const int size = static_cast<int>(2 * length + 2);
-  qz::ScopedBuffer<char> bytes(static_cast<size_t>(size));
-  if (!bytes) return 0;
-  QZ_UNICODE2SJIS(text, bytes.get(), size);
+  const qz::ShiftJisCopy bytes(text);
+  if (bytes.get() == nullptr) return 0;
   return qz::write_value(status, bytes.get(), std::strlen(bytes.get()));
 }
 

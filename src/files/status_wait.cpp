@@ -6,7 +6,6 @@
 
 #include "files/status_channel.h"
 #include "frame/allocator.h"
-#include "frame/text.h"
 #include "platform/os.h"
 
 namespace qz {
@@ -26,9 +25,7 @@ bool written_since(QZ_STATUSFILE* status, uint64_t baseline) noexcept {
 // On success *got holds the bytes read; the caller releases *block.
 bool read_block(QZ_STATUSFILE* status, size_t size, char** block, size_t* got) noexcept {
   *block = allocate_array<char>(size + 1);
-  if (*block == nullptr) return false;
-  const os::FileHandle file = status_handle(status);
-  return os::seek_file(file, 0, os::Whence::kBegin) && os::read_file(file, *block, size, got);
+  return *block != nullptr && read_value(status, *block, size, got);
 }
 
 // The value, as a whole, equals the text expected (compared as zero-terminated texts).
@@ -103,12 +100,8 @@ QZ_API int QZ_StatusIsStringWaitA(QZ_STATUSFILE* status, const char* expected, D
 
 QZ_API int QZ_StatusIsStringWaitW(QZ_STATUSFILE* status, const WCHAR* expected, DWORD timeout) {
   if (status == nullptr || expected == nullptr) return qz::kWaitFailure;
-  const size_t length = qz::text_length(expected);
-  if (length > (0x7FFFFFFF - 2) / 2) return qz::kWaitFailure;
-  const int size = static_cast<int>(2 * length + 2);
-  qz::ScopedBuffer<char> narrow(static_cast<size_t>(size));
-  if (!narrow) return qz::kWaitFailure;
-  QZ_UNICODE2SJIS(expected, narrow.get(), size);
+  const qz::ShiftJisCopy narrow(expected);
+  if (narrow.get() == nullptr) return qz::kWaitFailure;
   return QZ_StatusIsStringWaitA(status, narrow.get(), timeout);
 }
 

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "files/file_path.h"
-#include "frame/cp932.h"
 #include "frame/allocator.h"
+#include "frame/cp932.h"
 #include "frame/text.h"
 #include "platform/os.h"
 #include "runtime/bounded.h"
@@ -18,6 +18,10 @@ namespace qz {
 namespace {
 
 constexpr int kModeCapacity = 32;
+
+// The suffix of a Unicode stream's open mode.
+template <class C>
+constexpr auto kUnicodeMode = literal<C>(",ccs=UNICODE");
 
 // The open takes encoding 1 as UTF-16 and every other value as Shift-JIS; so
 // does the wide line of functions. The narrow ones take every value but 0 as
@@ -54,9 +58,9 @@ bool parse_mode(const C* text, os::TextStreamMode* mode) noexcept {
   }
   if (!text_mode) return false;
   if (*p == 0) return true;
-  static constexpr auto kUnicode = literal<C>(",ccs=UNICODE");
-  for (size_t i = 0; i < 13; ++i)
-    if (p[i] != kUnicode.text[i]) return false;
+  // Compared unit by unit with the terminator, so nothing past a shorter text is read.
+  for (const C& expected : kUnicodeMode<C>.text)
+    if (*p++ != expected) return false;
   mode->unicode = true;
   return true;
 }
@@ -65,12 +69,11 @@ template <class C>
 QZ_TEXTFILE* open_text_file(const C* path, const C* mode, DWORD encoding) noexcept {
   if (mode == nullptr) return nullptr;
   static constexpr auto kText = literal<C>("t");
-  static constexpr auto kUnicode = literal<C>(",ccs=UNICODE");
   C mode_text[kModeCapacity];
   if (!copy_text(mode_text, kModeCapacity, mode) || !append_text(mode_text, kModeCapacity, kText.text)) {
     return nullptr;
   }
-  if (opens_unicode(encoding) && !append_text(mode_text, kModeCapacity, kUnicode.text)) return nullptr;
+  if (opens_unicode(encoding) && !append_text(mode_text, kModeCapacity, kUnicodeMode<C>.text)) return nullptr;
   os::TextStreamMode stream_mode;
   WCHAR wide[kMaxPath];
   if (!parse_mode(mode_text, &stream_mode) || !wide_path(path, wide)) return nullptr;
@@ -134,7 +137,7 @@ int read_straight(QZ_TEXTFILE* file, C* buffer, int capacity) noexcept {
 // zeros up to the capacity (all zeros when it does not fit). A Shift-JIS line of
 // fewer than `capacity` bytes always fits in `capacity` units.
 void convert(const char* text, WCHAR* buffer, int capacity) noexcept {
-  const size_t units = sjis_decode(text, text_length(text), buffer);
+  const size_t units = sjis_decode(text, std::strlen(text), buffer);
   std::fill(buffer + units, buffer + capacity, WCHAR(0));
 }
 void convert(const WCHAR* text, char* buffer, int capacity) noexcept { QZ_UNICODE2SJIS(text, buffer, capacity); }

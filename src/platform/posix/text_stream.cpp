@@ -51,7 +51,6 @@ struct TextCookie {
   bool append = false;
   bool at_ctrl_z = false;  // a Ctrl-Z ended the text; cleared by a seek
   bool raw_eof = false;    // the last fill found the end of the file
-  bool read_error = false;
   // Bytes read from the file and not yet consumed.
   unsigned char raw[kRawSize];
   size_t raw_pos = 0;
@@ -106,10 +105,7 @@ bool fill(TextCookie* c, size_t want) noexcept {
   c->raw_end = left;
   while (c->raw_end - c->raw_pos < want) {
     size_t got = 0;
-    if (!read_file(c->file, c->raw + c->raw_end, kRawSize - c->raw_end, &got)) {
-      c->read_error = true;
-      return false;
-    }
+    if (!read_file(c->file, c->raw + c->raw_end, kRawSize - c->raw_end, &got)) return false;
     if (got == 0) {
       c->raw_eof = true;
       break;
