@@ -171,32 +171,49 @@ constexpr std::array<uint16_t, 512> make_start_table() {
 }
 constexpr std::array<uint16_t, 512> kStartTable = make_start_table();
 
-// Decodes the characters that start in `limit` bytes from p[offset] on, within
-// the 17 readable bytes at p (offset + limit <= 16), into out, which has room for
-// 16 units; when `carry` is 1, p[offset] is the second byte of a pair that started
-// before it. Returns the units written; *carry_out gets 1 when the last character
-// is a pair that takes the byte after the limit, else 0. Every position is
-// decoded and stored, and the output moves on only where a character starts, so
-// that there is no data-dependent branch; units after the result may be
-// overwritten (only the one at the result's end: every store is at the current
-// output position).
-inline size_t decode_block(const unsigned char* p, size_t offset, unsigned carry, size_t limit,
-                           WCHAR* out, unsigned* carry_out) noexcept {
-  alignas(16) uint16_t index[2 * kBlock] = {};
-  const unsigned pairs = block_indexes(p, index) >> offset;
+// The characters that start in `limit` bytes from p[offset] on, within the 17
+// readable bytes at p (offset + limit <= 16); when `carry` is 1, p[offset] is the
+// second byte of a pair that started before it.
+struct Block {
+  alignas(16) uint16_t index[2 * kBlock];  // kDecodeUnits index of each position
+  unsigned starts;                         // bit j: a character starts at offset + j
+  unsigned carry_out;  // 1 when the last character takes the byte after the limit
+};
+
+inline void scan_block(const unsigned char* p, size_t offset, unsigned carry, size_t limit,
+                       Block& block) noexcept {
+  for (size_t j = kBlock; j < 2 * kBlock; ++j) block.index[j] = 0;
+  const unsigned pairs = block_indexes(p, block.index) >> offset;
   const unsigned low = kStartTable[carry << 8 | (pairs & 0xFF)];
   const unsigned high = kStartTable[(low & 0x100) | (pairs >> 8 & 0xFF)];
   unsigned starts = (low & 0xFF) | (high & 0xFF) << 8;
   if (limit < kBlock) {
     starts &= (1u << limit) - 1;
-    *carry_out = (pairs & starts) >> (limit - 1) & 1;
+    block.carry_out = (pairs & starts) >> (limit - 1) & 1;
   } else {
-    *carry_out = high >> 8;
+    block.carry_out = high >> 8;
   }
+  block.starts = starts;
+}
+
+// Number of characters in a scanned block.
+inline size_t block_units(const Block& block) noexcept {
+  unsigned x = block.starts;
+  x = x - ((x >> 1) & 0x5555);
+  x = (x & 0x3333) + ((x >> 2) & 0x3333);
+  x = (x + (x >> 4)) & 0x0F0F;
+  return (x + (x >> 8)) & 0x1F;
+}
+
+// Stores the units of a scanned block at out and returns their number. Every
+// position is decoded and stored, and the output moves on only where a character
+// starts, so that there is no data-dependent branch; hence out[units] may be
+// overwritten too (every store is at the current output position).
+inline size_t emit_block(const Block& block, size_t offset, WCHAR* out) noexcept {
   WCHAR* w = out;
   for (unsigned j = 0; j < kBlock; ++j) {
-    *w = static_cast<WCHAR>(kDecodeUnits[index[offset + j]]);
-    w += (starts >> j) & 1;
+    *w = static_cast<WCHAR>(kDecodeUnits[block.index[offset + j]]);
+    w += (block.starts >> j) & 1;
   }
   return static_cast<size_t>(w - out);
 }
@@ -220,7 +237,10 @@ size_t decode_bounded(const unsigned char* text, size_t length, size_t readable,
       widen_block(text + i, out + n);
       n += kBlock;
     } else {
-      n += decode_block(text + i, 0, carry, kBlock, out + n, &carry);
+      Block block;
+      scan_block(text + i, 0, carry, kBlock, block);
+      n += emit_block(block, 0, out + n);
+      carry = block.carry_out;
       scratch_end = n + 1;
     }
     i += kBlock;
@@ -228,8 +248,8 @@ size_t decode_bounded(const unsigned char* text, size_t length, size_t readable,
   i += carry;
   // The last bytes of the text: from the block that ends with the last readable
   // byte when that block holds them all, else from a copy padded with NULs;
-  // decoded in place while a block's units fit, else into a scratch block that
-  // is copied out when it fits.
+  // stored in place when the units fit with one to spare (the store after the
+  // last), else through a scratch block when they fit exactly.
   while (i < length) {
     const size_t limit = length - i < kBlock ? length - i : kBlock;
     unsigned char padded[kBlock + 1] = {};
@@ -242,18 +262,20 @@ size_t decode_bounded(const unsigned char* text, size_t length, size_t readable,
       const size_t available = readable - i < limit + 1 ? readable - i : limit + 1;
       for (size_t k = 0; k < available; ++k) padded[k] = text[i + k];
     }
-    unsigned pair_at_end;
-    size_t units;
-    if (room - n >= kBlock) {
-      units = decode_block(p, offset, 0, limit, out + n, &pair_at_end);
+    Block block;
+    scan_block(p, offset, 0, limit, block);
+    const size_t units = block_units(block);
+    if (units < room - n) {
+      emit_block(block, offset, out + n);
       scratch_end = n + units + 1;
+    } else if (units == room - n) {
+      WCHAR scratch[kBlock + 1];
+      emit_block(block, offset, scratch);
+      copy_small(out + n, scratch, units * sizeof(WCHAR));
     } else {
-      WCHAR block[kBlock];
-      units = decode_block(p, offset, 0, limit, block, &pair_at_end);
-      if (units > room - n) break;
-      copy_small(out + n, block, units * sizeof(WCHAR));
+      break;
     }
-    i += limit + pair_at_end;
+    i += limit + block.carry_out;
     n += units;
   }
   // Out of room: as many characters as fit, one by one.
@@ -427,7 +449,8 @@ constexpr size_t kChunk = 4096;
 int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
   if (capacity < 1) return 0;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const size_t room = static_cast<size_t>(capacity) - 1;
+  // The terminator's unit is room as well: a block may use it for scratch.
+  const size_t room = static_cast<size_t>(capacity);
   size_t pos = 0, units = 0;
   for (;;) {
     const void* nul = std::memchr(p + pos, 0, kChunk);
@@ -441,6 +464,10 @@ int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
     }
     pos += consumed;
     if (nul != nullptr) break;
+  }
+  if (units == room) {  // no unit left for the terminator
+    std::memset(buffer, 0, static_cast<size_t>(capacity) * sizeof(WCHAR));
+    return 0;
   }
   buffer[units] = 0;
   return static_cast<int>(units + 1);
