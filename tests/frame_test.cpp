@@ -109,6 +109,10 @@ TEST(BoundedCopy, RefusesWholeAndNeverWritesPastCapacity) {
     EXPECT_STREQ(buf.get(), c.fits ? c.text : "");
     EXPECT_TRUE(buf.intact());
   }
+  // A refused text leaves nothing of itself behind the empty text.
+  GuardedBuffer<char> refused(4, 'x');
+  EXPECT_FALSE(qz::copy_text(refused.get(), 4, "abcdef"));
+  EXPECT_EQ(std::string(refused.get(), 4), std::string("\0xxx", 4));
   GuardedBuffer<char> none(0);
   EXPECT_FALSE(qz::copy_text(none.get(), 0, "a"));
   EXPECT_FALSE(qz::copy_text(none.get(), -5, "a"));

@@ -12,14 +12,7 @@
 namespace {
 
 using qztest::GuardedBuffer;
-
-// An ASCII (or narrow byte) text in units of C.
-template <class C>
-std::basic_string<C> widen(const char* text) {
-  std::basic_string<C> out;
-  for (const char* p = text; *p; ++p) out += static_cast<C>(static_cast<unsigned char>(*p));
-  return out;
-}
+using qztest::widen;
 
 template <class C>
 std::basic_string<C> contents(const GuardedBuffer<C>& buffer) {

@@ -13,28 +13,8 @@
 namespace {
 
 using qztest::GuardedBuffer;
-
-// An ASCII (or narrow byte) text in units of C.
-template <class C>
-std::basic_string<C> widen(const char* text) {
-  std::basic_string<C> out;
-  for (const char* p = text; *p; ++p) out += static_cast<C>(static_cast<unsigned char>(*p));
-  return out;
-}
-
-template <class C>
-std::string show(const std::basic_string<C>& text) {
-  std::string out;
-  for (C c : text) {
-    const unsigned u = static_cast<unsigned>(c) & (sizeof(C) == 1 ? 0xFFu : 0xFFFFu);
-    if (u >= 0x20 && u < 0x7F) {
-      out += static_cast<char>(u);
-    } else {
-      out += "\\x" + std::to_string(u);
-    }
-  }
-  return out;
-}
+using qztest::widen;
+using qztest::show;
 
 template <class C>
 class RuntimeNumbers : public ::testing::Test {};

@@ -16,29 +16,12 @@ namespace {
 
 using qztest::ExactText;
 using qztest::GuardedBuffer;
+using qztest::show;
 
 // The ASCII text as a text of C (each byte one unit).
 template <class C>
 std::basic_string<C> T(const char* ascii) {
-  std::basic_string<C> out;
-  for (const char* p = ascii; *p; ++p) out += static_cast<C>(static_cast<unsigned char>(*p));
-  return out;
-}
-
-template <class C>
-std::string show(const std::basic_string<C>& text) {
-  std::string out;
-  for (C c : text) {
-    const unsigned u = static_cast<unsigned>(c) & (sizeof(C) == 1 ? 0xFFu : 0xFFFFu);
-    if (u >= 0x20 && u < 0x7F) {
-      out += static_cast<char>(u);
-    } else {
-      char hex[12];
-      std::snprintf(hex, sizeof hex, "\\x%X", u);
-      out += hex;
-    }
-  }
-  return out;
+  return qztest::widen<C>(ascii);
 }
 
 // Overloads that reach the narrow or the wide export by the character type.

@@ -61,6 +61,32 @@ inline std::string hex(const char* text) {
   return out;
 }
 
+// An ASCII (or narrow byte) text in units of C, each byte one unit.
+template <class C>
+std::basic_string<C> widen(const char* text) {
+  std::basic_string<C> out;
+  for (const char* p = text; *p; ++p) out += static_cast<C>(static_cast<unsigned char>(*p));
+  return out;
+}
+
+// A text of either width for failure messages: printable ASCII as it is,
+// every other unit as \xHH.
+template <class C>
+std::string show(const std::basic_string<C>& text) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (C c : text) {
+    const unsigned u = static_cast<unsigned>(c) & (sizeof(C) == 1 ? 0xFFu : 0xFFFFu);
+    if (u >= 0x20 && u < 0x7F) {
+      out += static_cast<char>(u);
+      continue;
+    }
+    out += "\\x";
+    for (int shift = u > 0xFF ? 12 : 4; shift >= 0; shift -= 4) out += digits[(u >> shift) & 15];
+  }
+  return out;
+}
+
 // A buffer of `capacity` units followed by canary units; intact() tells whether
 // anything was written past the capacity.
 template <class C>

@@ -10,22 +10,6 @@
 
 namespace qz {
 
-// Copies text with its terminator into dest[0..capacity).
-// Returns true when it fitted (length < capacity).
-template <class C>
-bool copy_text(C* dest, long long capacity, const C* text) noexcept {
-  if (capacity <= 0) return false;
-  const size_t room = static_cast<size_t>(capacity);
-  size_t i = 0;
-  for (; i < room && text[i]; ++i) dest[i] = text[i];
-  if (i == room) {
-    dest[0] = 0;
-    return false;
-  }
-  dest[i] = 0;
-  return true;
-}
-
 // Copies at most count units of text (stopping at its terminator) and a
 // terminator into dest[0..capacity). Refused when the copied units and the
 // terminator do not fit.
@@ -33,14 +17,22 @@ template <class C>
 bool copy_units(C* dest, long long capacity, const C* text, size_t count) noexcept {
   if (capacity <= 0) return false;
   const size_t room = static_cast<size_t>(capacity);
-  size_t i = 0;
-  for (; i < count && i < room && text[i]; ++i) dest[i] = text[i];
-  if (i == room) {
+  size_t n = 0;
+  while (n < count && n < room && text[n]) ++n;
+  if (n == room) {  // measured first, so that no part of a refused text is written
     dest[0] = 0;
     return false;
   }
-  dest[i] = 0;
+  for (size_t i = 0; i < n; ++i) dest[i] = text[i];
+  dest[n] = 0;
   return true;
+}
+
+// Copies text with its terminator into dest[0..capacity).
+// Returns true when it fitted (length < capacity).
+template <class C>
+bool copy_text(C* dest, long long capacity, const C* text) noexcept {
+  return copy_units(dest, capacity, text, static_cast<size_t>(-1));
 }
 
 // Appends text to the terminated text in dest[0..capacity). Refused (dest becomes
