@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qzutil.h"
+#include "env_override.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -29,35 +30,7 @@ std::string read_bytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Sets (or with null removes) an environment variable for the life of the object.
-class EnvOverride {
- public:
-  EnvOverride(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    set(value);
-  }
-  ~EnvOverride() { set(had_ ? old_.c_str() : nullptr); }
-  EnvOverride(const EnvOverride&) = delete;
-  EnvOverride& operator=(const EnvOverride&) = delete;
-
- private:
-  void set(const char* value) {
-#ifdef _WIN32
-    SetEnvironmentVariableA(name_.c_str(), value);
-    _putenv_s(name_.c_str(), value ? value : "");
-#else
-    if (value)
-      setenv(name_.c_str(), value, 1);
-    else
-      unsetenv(name_.c_str());
-#endif
-  }
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
+using qztest::EnvOverride;
 
 // The line layout "yyyy<sep>mm<sep>dd hh:mm:ss > " (22 characters) in front of
 // the message; checks it on a narrow or a UTF-16 line given as units.
@@ -155,6 +128,16 @@ TEST_F(JournalTest, NarrowLineInShiftJisCreatesTheFolders) {
   EXPECT_TRUE(has_stamp(lines[0], '/', std::string("start")));
 }
 
+TEST_F(JournalTest, WideLineCreatesTheFoldersToo) {
+  const fs::path folder = root_ / "wide" / "app";
+  EnvOverride journal_path("QZ_JOURNAL_PATH", folder.string().c_str());
+  EXPECT_EQ(QZ_JournalOutW(WIDE("app.log"), WIDE("start"), 64, 1, WCHAR('/')), 1);
+  std::vector<std::u16string> lines;
+  ASSERT_TRUE(wide_lines(read_bytes(folder / "app.log"), &lines));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(has_stamp(lines[0], '/', std::u16string(u"start")));
+}
+
 TEST_F(JournalTest, TenCallsGiveTenLinesInEitherEncoding) {
   struct Case {
     const char* what;
@@ -244,8 +227,11 @@ TEST_F(JournalTest, EmptyJournalPathFallsBackToTemp) {
   for (const Case& c : cases) {
     EnvOverride journal_path("QZ_JOURNAL_PATH", c.value);
     const std::string name = std::string(c.what) + ".log";
+    const qztest::wstring wide_name = qztest::wstring(WIDE("w_")) + qztest::wstring(name.begin(), name.end());
     EXPECT_EQ(QZ_JournalOutA(name.c_str(), "x", 64, 0, '/'), 1) << c.what;
     EXPECT_TRUE(fs::exists(temp / name)) << c.what;
+    EXPECT_EQ(QZ_JournalOutW(wide_name.c_str(), WIDE("x"), 64, 1, WCHAR('/')), 1) << c.what;
+    EXPECT_TRUE(fs::exists(temp / ("w_" + name))) << c.what;
   }
 }
 
@@ -298,6 +284,40 @@ TEST_F(JournalTest, AJournalHeldOpenElsewhereIsNotWritten) {
     EXPECT_EQ(read_bytes(path), before) << c.what;
   }
   EXPECT_EQ(QZ_JournalOutA("held.log", "third", 64, 0, '/'), 1);
+}
+
+// A line the file never took is a failure, even when the stream had buffered
+// it: the device that is always full (seen through Wine's drive Z: on Windows).
+TEST_F(JournalTest, ALineThatCannotBeWrittenReturnsZero) {
+#ifdef _WIN32
+  const std::string devices = "Z:\\dev";
+#else
+  const std::string devices = "/dev";
+#endif
+  const std::string full = devices + "\\full";
+  EnvOverride journal_path("QZ_JOURNAL_PATH", devices.c_str());
+  struct Case {
+    const char* what;
+    DWORD encoding;
+    bool wide_call;
+  } cases[] = {
+      {"A into Shift-JIS", 0, false},
+      {"W into Shift-JIS", 0, true},
+      {"A into UTF-16", 1, false},
+      {"W into UTF-16", 1, true},
+  };
+  int tried = 0;
+  for (const Case& c : cases) {
+    // Only where the device opens does the journal get as far as the write.
+    QZ_TEXTFILE* probe = QZ_TextFileOpenA(full.c_str(), "a", c.encoding);
+    if (probe == nullptr) continue;
+    QZ_TextFileClose(probe);
+    ++tried;
+    const int written = c.wide_call ? QZ_JournalOutW(WIDE("full"), WIDE("lost"), 64, c.encoding, WCHAR('/'))
+                                    : QZ_JournalOutA("full", "lost", 64, c.encoding, '/');
+    EXPECT_EQ(written, 0) << c.what;
+  }
+  if (tried == 0) GTEST_SKIP() << "no always-full device opens at " << full;
 }
 
 TEST_F(JournalTest, NullArgumentsWriteNothing) {

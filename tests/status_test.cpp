@@ -6,7 +6,9 @@
 // initialiser, before the test framework starts). Every wait is bounded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,6 +25,7 @@
 #include "frame/allocator.h"
 #include "platform/os.h"
 #include "qzutil.h"
+#include "env_override.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -65,33 +69,50 @@ bool wait_for_file(const fs::path& path, int timeout_ms) {
   return true;
 }
 
-// Sets (or with null removes) an environment variable for the life of the object.
-class EnvOverride {
+// A write from another thread after delay_ms (none for a negative delay); and,
+// so that a wait without a time limit that misses its value still ends, the
+// same write once more after rescue_ms more unless stopped first. rescued()
+// tells whether that second write was needed.
+class LaterWrite {
  public:
-  EnvOverride(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    set(value);
+  LaterWrite(std::function<void()> write, int delay_ms, int rescue_ms)
+      : write_(std::move(write)), thread_([this, delay_ms, rescue_ms] { run(delay_ms, rescue_ms); }) {}
+  ~LaterWrite() { stop(); }
+  LaterWrite(const LaterWrite&) = delete;
+  LaterWrite& operator=(const LaterWrite&) = delete;
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    woken_.notify_all();
+    if (thread_.joinable()) thread_.join();
   }
-  ~EnvOverride() { set(had_ ? old_.c_str() : nullptr); }
+  bool rescued() const { return rescued_; }
 
  private:
-  void set(const char* value) {
-#ifdef _WIN32
-    SetEnvironmentVariableA(name_.c_str(), value);
-    _putenv_s(name_.c_str(), value ? value : "");
-#else
-    if (value)
-      setenv(name_.c_str(), value, 1);
-    else
-      unsetenv(name_.c_str());
-#endif
+  void run(int delay_ms, int rescue_ms) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto stopped = [this] { return stopped_; };
+    if (delay_ms >= 0) {
+      if (woken_.wait_for(lock, std::chrono::milliseconds(delay_ms), stopped)) return;
+      write_();
+    }
+    if (woken_.wait_for(lock, std::chrono::milliseconds(rescue_ms), stopped)) return;
+    rescued_ = true;
+    write_();
   }
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
+
+  std::function<void()> write_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool stopped_ = false;
+  bool rescued_ = false;
+  std::thread thread_;  // last: it starts once everything else is ready
 };
+
+using qztest::EnvOverride;
 
 // ---- The other side ---------------------------------------------------------
 
@@ -254,17 +275,6 @@ int stress_writer_helper(const std::vector<std::string>& a) {
   return 0;
 }
 
-// Opens the channel, says "ready" and holds it until "go"; then ends it.
-int open_helper(const std::vector<std::string>& a) {
-  const fs::path sync = a[2];
-  QZ_STATUSFILE* status = QZ_StatusCreateFileA(a[1].c_str(), a[0].c_str());
-  if (!status) return 2;
-  write_text(sync / "ready", "");
-  if (!wait_for_file(sync / "go", 30000)) return 4;
-  QZ_StatusEndFile(status, 0);
-  return 0;
-}
-
 int helper_by_name(const std::string& name, const std::vector<std::string>& args) {
   struct Entry {
     const char* name;
@@ -275,7 +285,6 @@ int helper_by_name(const std::string& name, const std::vector<std::string>& args
       {"hold", hold_helper, 5},
       {"busy_done", busy_done_helper, 3},
       {"stress_writer", stress_writer_helper, 4},
-      {"open", open_helper, 3},
   };
   for (const Entry& e : kHelpers)
     if (name == e.name) return args.size() >= e.arguments ? e.helper(args) : 98;
@@ -586,6 +595,19 @@ TEST_F(StatusTest, GetStringWideLeavesTheBufferAloneWhenTheTemporaryCannotBeHad)
   QZ_StatusEndFile(status, 0);
 }
 
+TEST_F(StatusTest, WideTextsAreRefusedWhenTheirShiftJisFormCannotBeHad) {
+  QZ_STATUSFILE* status = create("job.sts");
+  ASSERT_NE(status, nullptr);
+  ASSERT_NE(QZ_StatusSetStringA(status, "KEEP"), 0);
+  qz::test_hooks::fail_allocation(1);
+  EXPECT_EQ(QZ_StatusSetStringW(status, WIDE("RUN")), 0);
+  qz::test_hooks::fail_allocation(1);
+  EXPECT_EQ(QZ_StatusIsStringWaitW(status, WIDE("KEEP"), 0), 2);
+  qz::test_hooks::fail_allocation(0);
+  EXPECT_EQ(read_bytes(file("job.sts")), "KEEP");
+  QZ_StatusEndFile(status, 0);
+}
+
 // ---- Default folder -----------------------------------------------------------------
 
 TEST_F(StatusTest, NoFolderMeansTheFolderNamedByTempFoundWithoutRegardToCase) {
@@ -767,6 +789,12 @@ TEST_F(StatusTest, EveryWriteMovesTheLastWriteTime) {
 TEST_F(StatusTest, WaitForAValueAlreadyThereReturnsAtOnce) {
   QZ_STATUSFILE* status = create("job.sts");
   ASSERT_NE(status, nullptr);
+  QZ_STATUSFILE* writer = create("job.sts");
+  ASSERT_NE(writer, nullptr);
+  // A new file, never written, holds the empty text.
+  EXPECT_EQ(QZ_StatusIsStringWaitA(status, "", 0), 0);
+  EXPECT_EQ(QZ_StatusIsStringWaitW(status, WIDE(""), 0), 0);
+  EXPECT_EQ(QZ_StatusIsDataWait(status, "", 0, 0), 0);
   struct Case {
     const char* what;
     const char* value;
@@ -780,9 +808,13 @@ TEST_F(StatusTest, WaitForAValueAlreadyThereReturnsAtOnce) {
   };
   for (const Case& c : cases) {
     ASSERT_NE(QZ_StatusSetStringA(status, c.value), 0);
+    // Bounds the wait without a limit should it miss the value.
+    LaterWrite rescue([&] { QZ_StatusSetStringA(writer, c.expected); }, -1, 10000);
     const auto start = Clock::now();
     EXPECT_EQ(QZ_StatusIsStringWaitA(status, c.expected, c.timeout), 0) << c.what;
     EXPECT_LT(elapsed_ms(start), 1000) << c.what;
+    rescue.stop();
+    EXPECT_FALSE(rescue.rescued()) << c.what;
   }
   ASSERT_NE(QZ_StatusSetStringW(status, WIDE("\u5B8C\u4E86")), 0);  // 完了
   EXPECT_EQ(QZ_StatusIsStringWaitW(status, WIDE("\u5B8C\u4E86"), 0), 0);
@@ -790,6 +822,7 @@ TEST_F(StatusTest, WaitForAValueAlreadyThereReturnsAtOnce) {
   ASSERT_NE(QZ_StatusSetData(status, "\x01\x00\x02", 3), 0);
   EXPECT_EQ(QZ_StatusIsDataWait(status, "\x01\x00\x02", 3, 0), 0);
   EXPECT_EQ(QZ_StatusIsDataWait(status, "\x01\x00", 2, 0), 0);  // the first two bytes
+  QZ_StatusEndFile(writer, 0);
   QZ_StatusEndFile(status, 0);
 }
 
@@ -839,27 +872,47 @@ TEST_F(StatusTest, WaitSeesBusyThenDoneFromTheOtherSide) {
   QZ_StatusEndFile(status, 0);
 }
 
+// Writes to another file every 100 ms keep a wait with a timeout of 500 ms
+// alive: it ends only a full timeout after the last of them.
 TEST_F(StatusTest, WritesToAnotherFileInTheFolderKeepTheWaitAlive) {
+  constexpr DWORD kTimeout = 500;
+  constexpr int kWrites = 15;
   QZ_STATUSFILE* status = create("job.sts");
   ASSERT_NE(status, nullptr);
   ASSERT_NE(QZ_StatusSetStringA(status, "IDLE"), 0);
-  sleep_ms(50);
   const fs::path other_file = file("other.txt");
-  std::thread writer([&] {
-    for (int i = 0; i < 15; ++i) {  // 1.5 s of writes, 100 ms apart
-      std::ofstream out(other_file, std::ios::binary | std::ios::app);
-      out << i;
-      out.close();
-      sleep_ms(100);
-    }
-  });
-  const auto start = Clock::now();
-  EXPECT_EQ(QZ_StatusIsStringWaitA(status, "DONE", 500), 1);
-  const long long took = elapsed_ms(start);
-  writer.join();
-  EXPECT_GE(took, 1800) << "the wait ended while the other file was still being written";
-  EXPECT_LT(took, 1500 + 3000);
+  // A writer held up for most of the timeout (a loaded machine) would let the
+  // wait end rightly; such a round proves nothing and is run again.
+  for (int round = 0; round < 3; ++round) {
+    long long last_write = 0;
+    long long widest_gap = 0;
+    const auto start = Clock::now();
+    std::thread writer([&] {
+      for (int i = 0; i < kWrites; ++i) {
+        // Taken before the write, so that its notice cannot come earlier.
+        const long long at = elapsed_ms(start);
+        if (i > 0) widest_gap = std::max(widest_gap, at - last_write);
+        last_write = at;
+        {
+          std::ofstream out(other_file, std::ios::binary | std::ios::app);
+          out << i;
+        }
+        sleep_ms(100);
+      }
+    });
+    const int result = QZ_StatusIsStringWaitA(status, "DONE", kTimeout);
+    const long long took = elapsed_ms(start);
+    writer.join();
+    if (widest_gap >= static_cast<long long>(kTimeout) - 150) continue;
+    EXPECT_EQ(result, 1);
+    EXPECT_GE(took, last_write + static_cast<long long>(kTimeout) - 20)
+        << "the wait ended before a full timeout had passed after the last write";
+    EXPECT_LT(took, last_write + static_cast<long long>(kTimeout) + 3000);
+    QZ_StatusEndFile(status, 0);
+    return;
+  }
   QZ_StatusEndFile(status, 0);
+  GTEST_SKIP() << "the writer never kept to its pace of 100 ms";
 }
 
 TEST_F(StatusTest, WaitMatchesAfterALaterWriteWithoutTimeLimit) {
@@ -868,18 +921,25 @@ TEST_F(StatusTest, WaitMatchesAfterALaterWriteWithoutTimeLimit) {
   ASSERT_NE(QZ_StatusSetStringA(status, "IDLE"), 0);
   QZ_STATUSFILE* writer_side = create("job.sts");
   ASSERT_NE(writer_side, nullptr);
-  std::thread writer([&] {
-    sleep_ms(100);
-    QZ_StatusSetStringW(writer_side, WIDE("\u5B8C\u4E86"));
-  });
-  EXPECT_EQ(QZ_StatusIsStringWaitW(status, WIDE("\u5B8C\u4E86"), qz::os::kWaitForever), 0);
-  writer.join();
-  std::thread data_writer([&] {
-    sleep_ms(100);
-    QZ_StatusSetData(writer_side, "\x01\x02\x03\x04", 4);
-  });
-  EXPECT_EQ(QZ_StatusIsDataWait(status, "\x01\x02\x03\x04", 4, 10000), 0);
-  data_writer.join();
+  {
+    // Written 100 ms after the wait began; written again only if the wait
+    // missed it for 10 s, so that the test ends either way.
+    LaterWrite writer([&] { QZ_StatusSetStringW(writer_side, WIDE("\u5B8C\u4E86")); }, 100, 10000);
+    EXPECT_EQ(QZ_StatusIsStringWaitW(status, WIDE("\u5B8C\u4E86"), qz::os::kWaitForever), 0);
+    writer.stop();
+    EXPECT_FALSE(writer.rescued()) << "the wait missed the write";
+  }
+  {
+    // A value shorter than the bytes expected, even one that begins them, is
+    // no match: the wait goes on to the longer value.
+    ASSERT_NE(QZ_StatusSetData(status, "\x01\x02\x03", 3), 0);
+    LaterWrite writer([&] { QZ_StatusSetData(writer_side, "\x01\x02\x03\x04", 4); }, 100, 10000);
+    const auto start = Clock::now();
+    EXPECT_EQ(QZ_StatusIsDataWait(status, "\x01\x02\x03\x04", 4, 20000), 0);
+    EXPECT_GE(elapsed_ms(start), 90);
+    writer.stop();
+    EXPECT_FALSE(writer.rescued()) << "the wait missed the write";
+  }
   QZ_StatusEndFile(writer_side, 0);
   QZ_StatusEndFile(status, 0);
 }
@@ -1016,10 +1076,10 @@ TEST_F(StatusTest, ChangeNotificationSignalsWritesAndTimesOut) {
   EXPECT_TRUE(notification.renew());
   EXPECT_EQ(notification.wait(5000), qz::os::WaitResult::kSignalled);
   EXPECT_TRUE(notification.renew());
-  sleep_ms(100);
-  // Anything written since was seen by that wait; now the folder is quiet.
-  notification.wait(0);
-  notification.renew();
+  // Late notices of those writes (a system may deliver one write as several)
+  // die out; then the quiet folder signals nothing.
+  for (int i = 0; i < 10 && notification.wait(300) == qz::os::WaitResult::kSignalled; ++i)
+    EXPECT_TRUE(notification.renew());
   EXPECT_EQ(notification.wait(100), qz::os::WaitResult::kTimeout);
 }
 
