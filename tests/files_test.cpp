@@ -235,9 +235,8 @@ TEST_F(FilesTest, PlatformReadWriteSeekTruncate) {
   EXPECT_EQ(error, FsError::kExists);
 }
 
-#ifndef _WIN32
-// Linux stamps each marked write with a strictly later time, so that a waiter
-// comparing last-write times sees every write (Windows' times already do).
+// Each marked write gets a strictly later last-write time, so that a waiter
+// comparing last-write times sees every write even on a coarse file-system clock.
 TEST_F(FilesTest, PlatformMarkWrittenMovesTheLastWriteTimeEveryTime) {
   FileHandle f = open_file(PW("m.txt").c_str(), kAccessRead | kAccessWrite, kShareRead | kShareWrite,
                            Disposition::kCreateAlways);
@@ -256,7 +255,6 @@ TEST_F(FilesTest, PlatformMarkWrittenMovesTheLastWriteTimeEveryTime) {
   }
   close_file(f);
 }
-#endif
 
 // ---- QZ_CheckFile ----------------------------------------------------------
 

@@ -135,8 +135,20 @@ bool file_times(FileHandle file, uint64_t* creation, uint64_t* last_access, uint
   return true;
 }
 
-// Windows keeps last-write times precise enough for a waiter to see each write.
-bool mark_written(FileHandle file) noexcept { return file != nullptr; }
+// The file system moves the last-write time at most once per timer tick, so two
+// quick writes can leave one time: stamp it with max(now, previous + 1) instead.
+bool mark_written(FileHandle file) noexcept {
+  FILETIME previous;
+  if (!file || !GetFileTime(native(file), nullptr, nullptr, &previous)) return false;
+  FILETIME now;
+  GetSystemTimePreciseAsFileTime(&now);
+  uint64_t stamp = ticks(now);
+  if (stamp <= ticks(previous)) stamp = ticks(previous) + 1;
+  FILETIME next;
+  next.dwLowDateTime = static_cast<DWORD>(stamp);
+  next.dwHighDateTime = static_cast<DWORD>(stamp >> 32);
+  return SetFileTime(native(file), nullptr, nullptr, &next) != 0;
+}
 
 bool delete_file(const WCHAR* path, FsError* error) noexcept {
   set_error(error, FsError::kNone);
