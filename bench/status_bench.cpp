@@ -4,6 +4,7 @@
 // of a waiting QZ_StatusIsStringWaitA in the other.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -62,6 +63,33 @@ void BM_RawOpenAppendWriteClose(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(BM_RawOpenAppendWriteClose);
+
+// The raw loop plus what the library's sharing costs at the least: the open
+// for reading and writing and one open-file-description lock on the reserved
+// bytes, released by the close (the ceiling for a journal that keeps the
+// Windows sharing).
+void BM_RawWithSharingLock(benchmark::State& state) {
+  const fs::path folder = bench_folder("rawlock");
+  const std::string path = (folder / "bench.log").string();
+  const std::string line = std::string("2026/12/18 17:00:00 > ") + kMessage + "\r\n";
+  for (auto _ : state) {
+    const int fd = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = INT64_MAX - 64;
+    lock.l_len = 5;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLK, &lock) != 0 ||
+        write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+      state.SkipWithError("raw write failed");
+      break;
+    }
+    close(fd);
+  }
+  state.SetItemsProcessed(state.iterations());
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_RawWithSharingLock);
 
 int64_t now_ns() {
   timespec ts;

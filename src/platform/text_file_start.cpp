@@ -7,13 +7,14 @@ namespace {
 
 constexpr unsigned char kCtrlZ = 0x1A;
 
-// Reads the byte-order mark at the start of the file: the encoding it names and
-// its length in bytes; UTF-16 and 0 when there is none.
+// Reads the byte-order mark at the start of a file just opened (so at offset
+// 0): the encoding it names and its length in bytes; UTF-16 and 0 when there is
+// none.
 StreamEncoding read_bom(FileHandle file, int64_t* length) noexcept {
   unsigned char head[3] = {0, 0, 0};
   size_t got = 0;
   *length = 0;
-  if (!seek_file(file, 0, Whence::kBegin) || !read_file(file, head, sizeof head, &got)) {
+  if (!read_file(file, head, sizeof head, &got)) {
     return StreamEncoding::kUtf16;
   }
   if (got >= 2 && head[0] == 0xFF && head[1] == 0xFE) {
@@ -43,31 +44,41 @@ FileHandle start_text_file(const WCHAR* path, const TextStreamMode& mode, Stream
   FileHandle file = open_file(path, access, share, disposition, error);
   if (!file) return nullptr;
 
-  uint64_t size = 0;
-  bool ok = file_size(file, &size);
-  int64_t start = 0;
+  // The size matters to a Unicode stream (a byte-order mark to write or read)
+  // and to appending with reading (a final Ctrl-Z); a narrow stream that only
+  // reads or writes starts at offset 0, where the open leaves it.
   *encoding = StreamEncoding::kNarrow;
-  if (ok && mode.unicode) {
-    *encoding = StreamEncoding::kUtf16;
-    if (size == 0 && mode.how != TextOpen::kRead) {
-      static const unsigned char kBom[2] = {0xFF, 0xFE};
-      size_t done = 0;
-      ok = write_file(file, kBom, sizeof kBom, &done) && done == sizeof kBom;
-      start = 2;
-    } else if (size > 0) {
-      *encoding = read_bom(file, &start);
+  const bool ctrl_z_matters = mode.how == TextOpen::kAppend && mode.update;
+  bool ok = true;
+  if (mode.unicode || ctrl_z_matters) {
+    uint64_t size = 0;
+    ok = file_size(file, &size);
+    int64_t start = 0;
+    bool moved = false;
+    if (ok && mode.unicode) {
+      *encoding = StreamEncoding::kUtf16;
+      if (size == 0 && mode.how != TextOpen::kRead) {
+        // Written at offset 0, which leaves the file where its text begins.
+        static const unsigned char kBom[2] = {0xFF, 0xFE};
+        size_t done = 0;
+        ok = write_file(file, kBom, sizeof kBom, &done) && done == sizeof kBom;
+      } else if (size > 0) {
+        *encoding = read_bom(file, &start);
+        moved = true;
+      }
+    } else if (ok && size > 0) {
+      // Appending with reading drops a Ctrl-Z that ends the file, so that what
+      // is appended can be read back.
+      unsigned char last = 0;
+      size_t got = 0;
+      moved = true;
+      if (seek_file(file, static_cast<int64_t>(size) - 1, Whence::kBegin) &&
+          read_file(file, &last, 1, &got) && got == 1 && last == kCtrlZ) {
+        ok = seek_file(file, static_cast<int64_t>(size) - 1, Whence::kBegin) && truncate_file(file);
+      }
     }
-  } else if (ok && mode.how == TextOpen::kAppend && mode.update && size > 0) {
-    // Appending with reading drops a Ctrl-Z that ends the file, so that what is
-    // appended can be read back.
-    unsigned char last = 0;
-    size_t got = 0;
-    if (seek_file(file, static_cast<int64_t>(size) - 1, Whence::kBegin) &&
-        read_file(file, &last, 1, &got) && got == 1 && last == kCtrlZ) {
-      ok = seek_file(file, static_cast<int64_t>(size) - 1, Whence::kBegin) && truncate_file(file);
-    }
+    if (ok && moved) ok = seek_file(file, start, Whence::kBegin);
   }
-  if (ok) ok = seek_file(file, start, Whence::kBegin);
   if (!ok) {
     close_file(file);
     if (error) *error = FsError::kOther;

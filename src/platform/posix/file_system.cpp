@@ -1,15 +1,33 @@
 // Files and folders on Linux with the Windows access, sharing and creation
 // semantics the library relies on.
 //
-// Sharing: every handle announces what it does and what it refuses with shared
-// open-file-description locks (F_OFD_SETLK) on reserved bytes far past any real
-// data: one byte per access it holds (read, write) and one byte per access it
-// does not share (read, write, delete). An open conflicts when it wants an access
-// that some handle refuses, or refuses an access that some handle holds. The test
-// and the taking of the locks run under an exclusive flock() of the file, the
-// gate, so that two opens never both pass. The locks belong to the open file
-// description: they hold across threads and processes and vanish when the handle
-// closes or its process dies. Descriptors are opened close-on-exec.
+// Sharing is recorded with open-file-description locks (F_OFD_SETLK) on
+// reserved bytes far past any real data. They belong to the open handle, hold
+// across threads and processes, and vanish when the handle closes or its
+// process dies, so nothing stale is ever left. The bytes, in this order:
+//
+//   exclusive | refuses read | refuses write | holds read | holds write | refuses delete
+//
+// A handle holds a shared lock on the byte of each access it has and of each
+// access it does not share. An open conflicts with a handle when it wants an
+// access that the handle refuses or refuses an access that the handle holds:
+// when another handle has any lock on one of the bytes it probes. A handle
+// that reads and writes and shares nothing (every writing text stream) records
+// all that at once with one exclusive lock over the first five bytes, which no
+// later open that reads, writes or refuses either gets past.
+//
+// Only exclusive locks ever block a shared one, so the probe and the record can
+// be one step: a handle whose descriptor can write takes exclusive locks on the
+// bytes it probes (the probe: they are free only when nobody holds them), then
+// its shared locks (the record), then gives back the probed bytes it does not
+// keep. Any open or deletion that runs into those short-lived exclusive locks
+// meanwhile knows another open is under way, and waits for it rather than
+// failing. A descriptor that cannot write (and any open whose quick way was
+// blocked) takes the gate instead, an exclusive flock() of the file that
+// serialises these opens among themselves and with deletions, and records
+// before it probes; then a shared lock it sees is another handle's record (a
+// conflict) and a short-lived exclusive one an open under way (it waits).
+// Descriptors are opened close-on-exec.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -19,8 +37,10 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -42,13 +62,18 @@ namespace {
 
 // The reserved lock bytes: far past any real data, below the largest offset.
 constexpr off_t kLockBase = static_cast<off_t>(INT64_MAX) - 64;
-enum LockByte : off_t {
-  kHoldsRead = 0,
-  kHoldsWrite = 1,
-  kRefusesRead = 2,
-  kRefusesWrite = 3,
-  kRefusesDelete = 4,
+enum LockByte : unsigned {
+  kExclusive = 0,
+  kRefusesRead = 1,
+  kRefusesWrite = 2,
+  kHoldsRead = 3,
+  kHoldsWrite = 4,
+  kRefusesDelete = 5,
 };
+constexpr unsigned bit(LockByte byte) noexcept { return 1u << byte; }
+// The exclusive record: the exclusive byte and the four read and write bytes.
+constexpr unsigned kExclusiveRecord = 0x1Fu;
+constexpr unsigned kEveryByte = 0x3Fu;
 
 FsError error_from_errno(int error) noexcept {
   switch (error) {
@@ -91,27 +116,82 @@ FsError path_error(int error, const char* path) noexcept {
   return error == ENOENT ? missing_error(path) : error_from_errno(error);
 }
 
-// True when another open file description holds a lock on the reserved byte.
-bool byte_is_held(int fd, off_t byte) noexcept {
-  struct flock probe;
-  std::memset(&probe, 0, sizeof probe);
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = kLockBase + byte;
-  probe.l_len = 1;
-  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;
-  return probe.l_type != F_UNLCK;
+// Calls f(first, count) for every run of adjacent bytes in mask, in order, until
+// one returns false; false then.
+template <class F>
+bool each_run(unsigned mask, F f) noexcept {
+  for (unsigned first = 0; (mask >> first) != 0;) {
+    if (((mask >> first) & 1u) == 0) {
+      ++first;
+      continue;
+    }
+    unsigned count = 1;
+    while ((mask >> (first + count)) & 1u) ++count;
+    if (!f(first, count)) return false;
+    first += count;
+  }
+  return true;
 }
 
-bool hold_byte(int fd, off_t byte) noexcept {
+struct flock lock_on(short type, unsigned first, unsigned count) noexcept {
   struct flock lock;
   std::memset(&lock, 0, sizeof lock);
-  lock.l_type = F_RDLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
-  lock.l_start = kLockBase + byte;
-  lock.l_len = 1;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  lock.l_start = kLockBase + static_cast<off_t>(first);
+  lock.l_len = static_cast<off_t>(count);
+  return lock;
 }
+
+// Sets (or, with F_UNLCK, removes) this handle's locks of one type on the bytes
+// of mask, one call per run of adjacent bytes. False when another handle's lock
+// refuses one; the runs before it stay set.
+bool set_locks(int fd, short type, unsigned mask) noexcept {
+  return each_run(mask, [fd, type](unsigned first, unsigned count) {
+    struct flock lock = lock_on(type, first, count);
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+  });
+}
+
+void drop_locks(int fd) noexcept { set_locks(fd, F_UNLCK, kEveryByte); }
+
+enum class Seen { kNothing, kOpenUnderWay, kRecord };
+
+// What other handles hold on the bytes of mask. A shared lock, or an exclusive
+// one on the exclusive byte, is a handle's record; any other exclusive lock is
+// the probe of an open under way, gone within moments.
+Seen look_at(int fd, unsigned mask) noexcept {
+  Seen seen = Seen::kNothing;
+  each_run(mask, [fd, &seen](unsigned first, unsigned count) {
+    struct flock probe = lock_on(F_WRLCK, first, count);
+    if (fcntl(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return true;
+    if (probe.l_type == F_RDLCK || probe.l_start <= kLockBase + kExclusive) {
+      seen = Seen::kRecord;
+      return false;
+    }
+    seen = Seen::kOpenUnderWay;
+    return true;
+  });
+  return seen;
+}
+
+// Waits a moment for an open under way on another handle, which takes
+// microseconds; false once about two seconds have gone by, so that a process
+// stopped in the middle of an open cannot hang another.
+class Patience {
+ public:
+  bool wait() noexcept {
+    if (++rounds_ > kRounds) return false;
+    const struct timespec pause = {0, rounds_ <= kShortRounds ? 20000L : 1000000L};
+    nanosleep(&pause, nullptr);
+    return true;
+  }
+
+ private:
+  static constexpr int kShortRounds = 10;
+  static constexpr int kRounds = kShortRounds + 2000;
+  int rounds_ = 0;
+};
 
 // Holds the gate (an exclusive flock of the file) for the life of the object.
 // Another open holds it for microseconds only; the wait is bounded all the same
@@ -142,23 +222,100 @@ class Gate {
   bool held_ = false;
 };
 
+// A new handle's bytes: those it probes, those it records, and whether it
+// records them as one exclusive lock (reads and writes, shares nothing).
+struct Sharing {
+  unsigned probe = 0;
+  unsigned record = 0;
+  bool exclusive = false;
+};
+
+Sharing sharing_of(unsigned access, unsigned share) noexcept {
+  Sharing s;
+  if (access & kAccessRead) s.probe |= bit(kRefusesRead), s.record |= bit(kHoldsRead);
+  if (access & kAccessWrite) s.probe |= bit(kRefusesWrite), s.record |= bit(kHoldsWrite);
+  if (!(share & kShareRead)) s.probe |= bit(kHoldsRead), s.record |= bit(kRefusesRead);
+  if (!(share & kShareWrite)) s.probe |= bit(kHoldsWrite), s.record |= bit(kRefusesWrite);
+  if (!(share & kShareDelete)) s.record |= bit(kRefusesDelete);
+  s.exclusive = (access & (kAccessRead | kAccessWrite)) == (kAccessRead | kAccessWrite) &&
+                (share & (kShareRead | kShareWrite | kShareDelete)) == 0;
+  return s;
+}
+
+// The quick way, for a descriptor that can read and write: probe by taking
+// exclusive locks, record, give back the rest. False (nothing held) when
+// anything was in the way; the gate then decides.
+bool claim_quickly(int fd, const Sharing& s) noexcept {
+  if (s.exclusive) return set_locks(fd, F_WRLCK, kExclusiveRecord);
+  if (set_locks(fd, F_WRLCK, s.probe) && set_locks(fd, F_RDLCK, s.record) &&
+      set_locks(fd, F_UNLCK, s.probe & ~s.record))
+    return true;
+  drop_locks(fd);
+  return false;
+}
+
+// The way through the gate: record, then probe. Waits out opens under way and
+// fails on another handle's record. A descriptor without read access cannot
+// take shared locks: such a handle (a file the process may write but not read)
+// probes and goes unrecorded.
+bool claim_at_gate(int fd, const Sharing& s, bool can_lock) noexcept {
+  Patience patience;
+  for (;;) {
+    Seen seen = Seen::kNothing;
+    if (!can_lock) {
+      seen = look_at(fd, s.probe);
+      if (seen == Seen::kNothing) return true;
+    } else if (s.exclusive) {
+      if (set_locks(fd, F_WRLCK, kExclusiveRecord)) return true;
+      seen = look_at(fd, kExclusiveRecord);
+    } else if (!set_locks(fd, F_RDLCK, s.record)) {
+      drop_locks(fd);
+      seen = look_at(fd, s.record);
+    } else {
+      seen = look_at(fd, s.probe);
+      if (seen == Seen::kNothing) return true;
+      drop_locks(fd);
+    }
+    if (seen == Seen::kRecord || !patience.wait()) return false;
+  }
+}
+
 // Checks the new handle's access and sharing against every open handle and, when
-// they agree, records its own. Needs the gate.
+// they agree, records its own.
 bool claim_sharing(int fd, unsigned access, unsigned share, bool can_lock) noexcept {
-  if ((access & kAccessRead) && byte_is_held(fd, kRefusesRead)) return false;
-  if ((access & kAccessWrite) && byte_is_held(fd, kRefusesWrite)) return false;
-  if (!(share & kShareRead) && byte_is_held(fd, kHoldsRead)) return false;
-  if (!(share & kShareWrite) && byte_is_held(fd, kHoldsWrite)) return false;
-  // A descriptor without read access cannot take shared locks; such a handle
-  // (a file the process may write but not read) goes unrecorded.
-  if (!can_lock) return true;
-  bool ok = true;
-  if (access & kAccessRead) ok = ok && hold_byte(fd, kHoldsRead);
-  if (access & kAccessWrite) ok = ok && hold_byte(fd, kHoldsWrite);
-  if (!(share & kShareRead)) ok = ok && hold_byte(fd, kRefusesRead);
-  if (!(share & kShareWrite)) ok = ok && hold_byte(fd, kRefusesWrite);
-  if (!(share & kShareDelete)) ok = ok && hold_byte(fd, kRefusesDelete);
-  return ok;
+  const Sharing s = sharing_of(access, share);
+  if (can_lock && (access & kAccessWrite) && s.probe != 0 && claim_quickly(fd, s)) return true;
+  Gate gate(fd);
+  return gate.held() && claim_at_gate(fd, s, can_lock);
+}
+
+// Whether a handle refuses the file's deletion, checked under the gate. Shared
+// locks on the exclusive byte and the read and write bytes hold off the opens
+// that take the quick way (they wait for the gate) while the caller deletes.
+// True when the file may go; the caller drops the locks before the gate.
+bool deletion_allowed(int fd) noexcept {
+  Patience patience;
+  for (;;) {
+    Seen seen = Seen::kNothing;
+    if (set_locks(fd, F_RDLCK, kExclusiveRecord)) {
+      seen = look_at(fd, bit(kRefusesDelete));
+      if (seen == Seen::kNothing) return true;
+    } else {
+      seen = look_at(fd, kExclusiveRecord);
+    }
+    drop_locks(fd);
+    if (seen == Seen::kRecord || !patience.wait()) return false;
+  }
+}
+
+// The blocking wait of a non-blocking descriptor (a FIFO or a device): false
+// when poll() fails.
+bool wait_until_ready(int fd, short events) noexcept {
+  struct pollfd ready = {fd, events, 0};
+  for (;;) {
+    if (poll(&ready, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
 }
 
 uint64_t ticks_from(const struct timespec& t) noexcept {
@@ -185,8 +342,9 @@ FileHandle open_file(const WCHAR* path, unsigned access, unsigned share, Disposi
     set_error(error, native.empty() ? FsError::kPathNotFound : FsError::kInvalid);
     return nullptr;
   }
-  // Non-blocking only for the open itself, so that a FIFO without a writer
-  // cannot hang it.
+  // Non-blocking, so that a FIFO without a writer cannot hang the open. The
+  // descriptor stays so (it changes nothing for regular files); reads and
+  // writes that would block wait in poll() instead.
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (disposition) {
     case Disposition::kCreateNew: flags |= O_CREAT | O_EXCL; break;
@@ -212,25 +370,24 @@ FileHandle open_file(const WCHAR* path, unsigned access, unsigned share, Disposi
     set_error(error, path_error(errno, native.get()));
     return nullptr;
   }
+  // A folder opens for reading only (for writing, open() refuses it with
+  // EISDIR); the size matters only to a truncation.
+  const bool truncate = disposition == Disposition::kCreateAlways ||
+                        disposition == Disposition::kTruncateExisting;
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  info.st_size = 0;
+  if ((!(access & kAccessWrite) || truncate) && (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))) {
     close(fd);
     set_error(error, FsError::kAccessDenied);
     return nullptr;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  {
-    Gate gate(fd);
-    if (!gate.held() || !claim_sharing(fd, access, share, can_lock)) {
-      close(fd);  // also drops any lock taken so far
-      set_error(error, FsError::kSharingViolation);
-      return nullptr;
-    }
+  if (!claim_sharing(fd, access, share, can_lock)) {
+    close(fd);  // also drops any lock taken so far
+    set_error(error, FsError::kSharingViolation);
+    return nullptr;
   }
   // Truncation waits until the sharing check has passed, so that a refused open
   // never cuts a file that another handle holds.
-  const bool truncate = disposition == Disposition::kCreateAlways ||
-                        disposition == Disposition::kTruncateExisting;
   if (truncate && info.st_size != 0 && ftruncate(fd, 0) != 0) {
     set_error(error, error_from_errno(errno));
     close(fd);
@@ -257,7 +414,7 @@ bool read_file(FileHandle file, void* data, size_t size, size_t* done) noexcept 
   while (ok && total < size) {
     const ssize_t n = read(file->fd, static_cast<char*>(data) + total, size - total);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || (errno == EAGAIN && wait_until_ready(file->fd, POLLIN))) continue;
       ok = false;
     } else if (n == 0) {
       break;
@@ -275,7 +432,36 @@ bool write_file(FileHandle file, const void* data, size_t size, size_t* done) no
   while (ok && total < size) {
     const ssize_t n = write(file->fd, static_cast<const char*>(data) + total, size - total);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR || (errno == EAGAIN && wait_until_ready(file->fd, POLLOUT))) continue;
+      ok = false;
+    } else {
+      total += static_cast<size_t>(n);
+    }
+  }
+  if (done) *done = total;
+  return ok;
+}
+
+bool append_file(FileHandle file, const void* data, size_t size, size_t* done) noexcept {
+  size_t total = 0;
+  bool ok = file != nullptr;
+  bool by_request = true;  // RWF_APPEND: Linux 4.16 and later
+  while (ok && total < size) {
+    struct iovec chunk = {const_cast<char*>(static_cast<const char*>(data) + total), size - total};
+    ssize_t n = -1;
+    if (by_request) {
+      n = pwritev2(file->fd, &chunk, 1, -1, RWF_APPEND);
+      if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
+        by_request = false;
+        continue;
+      }
+    } else {
+      n = lseek(file->fd, 0, SEEK_END) < 0 ? -2 : write(file->fd, chunk.iov_base, chunk.iov_len);
+    }
+    if (n == -1) {
+      if (errno == EINTR || (errno == EAGAIN && wait_until_ready(file->fd, POLLOUT))) continue;
+      ok = false;
+    } else if (n < 0) {
       ok = false;
     } else {
       total += static_cast<size_t>(n);
@@ -382,15 +568,15 @@ bool delete_file(const WCHAR* path, FsError* error) noexcept {
     set_error(error, path_error(errno, native.get()));
     return false;
   }
-  bool ok;
+  bool ok = false;
   {
     Gate gate(fd);
-    if (!gate.held() || byte_is_held(fd, kRefusesDelete)) {
+    if (!gate.held() || !deletion_allowed(fd)) {
       set_error(error, FsError::kSharingViolation);
-      ok = false;
     } else {
       ok = unlink(native.get()) == 0;
       if (!ok) set_error(error, path_error(errno, native.get()));
+      drop_locks(fd);
     }
   }
   close(fd);

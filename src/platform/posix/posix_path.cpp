@@ -100,7 +100,14 @@ PosixPath::PosixPath(const WCHAR* path) noexcept {
   size_t at = 0;
   for (const WCHAR* p = path; *p; ++p) {
     uint32_t c = static_cast<uint16_t>(*p);
-    if (c == '\\') c = '/';
+    if (c < 0x80) {  // the common case, one byte each
+      if (at + 1 >= sizeof text_) {
+        text_[0] = 0;
+        return;
+      }
+      text_[at++] = static_cast<char>(c == '\\' ? '/' : c);
+      continue;
+    }
     const uint32_t next = static_cast<uint16_t>(p[1]);
     if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);

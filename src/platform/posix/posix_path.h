@@ -1,14 +1,21 @@
-// Linux path helpers of the file layer: UTF-16 paths as the UTF-8 texts the
-// file system takes, and folder-entry matching with the Windows wildcard rules.
+// Linux helpers of the file layer: UTF-16 paths as the UTF-8 texts the file
+// system takes, folder-entry matching with the Windows wildcard rules, and the
+// appending write of the Linux text streams.
 #pragma once
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_system.h"
 #include "qzutil.h"
 
 namespace qz::os {
+
+// Writes at the end of the file, wherever the position is, and leaves the
+// position after what was written: a seek to the end and a write, in one system
+// call where the kernel can append by request (file_system.cpp).
+bool append_file(FileHandle file, const void* data, size_t size, size_t* done) noexcept;
 
 // A UTF-16 path converted to UTF-8, with the backslash and the slash both taken
 // as the folder separator ('/'). A lone surrogate is kept as its three-byte form,

@@ -28,6 +28,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/posix/posix_path.h"
 #include "platform/text_file_start.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
@@ -41,7 +42,6 @@ constexpr unsigned kCr = 0x0D;
 constexpr unsigned kLf = 0x0A;
 constexpr unsigned kCtrlZ = 0x1A;
 constexpr size_t kRawSize = 64 * 1024;
-constexpr size_t kWriteBuffer = 64 * 1024;
 constexpr uint64_t kTagMagic = 0x51a7e87f11e5ca11ull;
 
 struct TextCookie {
@@ -51,7 +51,8 @@ struct TextCookie {
   bool append = false;
   bool at_ctrl_z = false;  // a Ctrl-Z ended the text; cleared by a seek
   bool raw_eof = false;    // the last fill found the end of the file
-  // Bytes read from the file and not yet consumed.
+  // Bytes read from the file and not yet consumed. A stream that only writes
+  // never reads: glibc's buffer of untranslated text lives here then.
   unsigned char raw[kRawSize];
   size_t raw_pos = 0;
   size_t raw_end = 0;
@@ -356,9 +357,10 @@ class RawWriter {
       if (!seek_file(c_->file, back, Whence::kCurrent)) return false;
     }
     c_->raw_pos = c_->raw_end = 0;
-    if (c_->append && !seek_file(c_->file, 0, Whence::kEnd)) return false;
     size_t done = 0;
-    const bool ok = write_file(c_->file, block_, used_, &done) && done == used_;
+    const bool ok = (c_->append ? append_file(c_->file, block_, used_, &done)
+                                : write_file(c_->file, block_, used_, &done)) &&
+                    done == used_;
     used_ = 0;
     return ok;
   }
@@ -663,8 +665,10 @@ FILE* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsError* e
     setvbuf(stream, nullptr, _IONBF, 0);
     tag_stream(stream, c);
   } else {
+    // glibc never frees a buffer it was given, nor touches it once the cookie
+    // is closed, so the cookie's unused read block serves.
     std::memset(stream->_unused2, 0, sizeof stream->_unused2);
-    setvbuf(stream, nullptr, _IOFBF, kWriteBuffer);
+    setvbuf(stream, reinterpret_cast<char*>(c->raw), _IOFBF, sizeof c->raw);
   }
   return stream;
 }
