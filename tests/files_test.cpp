@@ -202,6 +202,96 @@ TEST_F(FilesTest, PlatformDeleteWaitsForHandlesThatRefuseDeletion) {
   EXPECT_EQ(error, FsError::kNotFound);
 }
 
+// Every kind of holder: deletion waits for those that do not share it.
+TEST_F(FilesTest, PlatformDeleteFollowsTheHoldersDeleteSharing) {
+  struct Case {
+    const char* name;
+    unsigned access, share;
+    bool deletable;
+  };
+  const unsigned R = kAccessRead, RW = kAccessRead | kAccessWrite;
+  const unsigned SRW = kShareRead | kShareWrite, ALL = kShareRead | kShareWrite | kShareDelete;
+  const Case cases[] = {
+      {"reader and writer sharing nothing", RW, kShareNone, false},
+      {"reader sharing reading", R, kShareRead, false},
+      {"reader sharing nothing", R, kShareNone, false},
+      {"writer sharing reading and writing", RW, SRW, false},
+      {"reader sharing everything", R, ALL, true},
+      {"writer sharing everything", RW, ALL, true},
+      {"reader and writer sharing deletion only", RW, kShareDelete, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_bytes(P("del.txt"), "x");
+    FileHandle holder = open_file(PW("del.txt").c_str(), c.access, c.share, Disposition::kOpenExisting);
+    ASSERT_NE(holder, nullptr);
+    FsError error = FsError::kNone;
+    EXPECT_EQ(delete_file(PW("del.txt").c_str(), &error), c.deletable);
+    if (!c.deletable) EXPECT_EQ(error, FsError::kSharingViolation);
+    close_file(holder);
+    EXPECT_EQ(exists("del.txt"), !c.deletable);
+    // Nothing of the attempt stays behind: the file opens alone again.
+    if (!c.deletable) {
+      FileHandle alone = open_file(PW("del.txt").c_str(), RW, kShareNone, Disposition::kOpenExisting);
+      EXPECT_NE(alone, nullptr);
+      close_file(alone);
+    }
+  }
+}
+
+// A conflict with a handle that is open is told at once, not after a wait.
+TEST_F(FilesTest, PlatformConflictsAreRefusedWithoutWaiting) {
+  struct Case {
+    unsigned held_access, held_share, access, share;
+  };
+  const unsigned R = kAccessRead, RW = kAccessRead | kAccessWrite, SRW = kShareRead | kShareWrite;
+  const Case cases[] = {
+      {RW, kShareNone, RW, kShareNone}, {RW, kShareNone, R, SRW},  {RW, kShareNone, RW, SRW},
+      {R, kShareRead, RW, kShareNone},  {R, kShareRead, RW, SRW},  {RW, SRW, RW, kShareNone},
+      {RW, SRW, R, kShareRead},         {R, kShareNone, R, kShareRead},
+  };
+  write_bytes(P("c.txt"), "x");
+  const auto start = std::chrono::steady_clock::now();
+  int refused = 0;
+  for (int round = 0; round < 5; ++round) {
+    for (const Case& c : cases) {
+      FileHandle held = open_file(PW("c.txt").c_str(), c.held_access, c.held_share, Disposition::kOpenExisting);
+      ASSERT_NE(held, nullptr);
+      FsError error = FsError::kNone;
+      FileHandle second = open_file(PW("c.txt").c_str(), c.access, c.share, Disposition::kOpenExisting, &error);
+      EXPECT_EQ(second, nullptr);
+      if (second == nullptr && error == FsError::kSharingViolation) ++refused;
+      close_file(second);
+      close_file(held);
+    }
+  }
+  EXPECT_EQ(refused, 5 * static_cast<int>(sizeof cases / sizeof cases[0]));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+}
+
+// Opens that agree never refuse each other, however closely they meet.
+TEST_F(FilesTest, PlatformCompatibleOpensNeverRefuseEachOtherUnderContention) {
+  struct Kind {
+    unsigned access, share;
+  };
+  const unsigned SRW = kShareRead | kShareWrite;
+  const Kind kinds[] = {{kAccessRead | kAccessWrite, SRW}, {kAccessRead, SRW}, {kAccessRead, SRW | kShareDelete}};
+  write_bytes(P("m.txt"), "x");
+  std::atomic<int> refused{0};
+  auto opener = [&](int id) {
+    for (int i = 0; i < 1000; ++i) {
+      const Kind& k = kinds[(id + i) % 3];
+      FileHandle f = open_file(PW("m.txt").c_str(), k.access, k.share, Disposition::kOpenExisting);
+      if (f == nullptr) ++refused;
+      close_file(f);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int id = 0; id < 4; ++id) threads.emplace_back(opener, id);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(refused.load(), 0);
+}
+
 TEST_F(FilesTest, PlatformReadWriteSeekTruncate) {
   FsError error = FsError::kNone;
   EXPECT_EQ(open_file(PW("none\\x.txt").c_str(), kAccessRead, kShareRead, Disposition::kOpenExisting, &error), nullptr);
@@ -370,6 +460,13 @@ TEST_F(FilesTest, CreateDirectoryMakesEveryMissingLevel) {
   }
   EXPECT_EQ(QZ_CreateDirectoryW(PW("w1\\w2").c_str()), 1);
   EXPECT_TRUE(fs::is_directory(slashed(P("w1/w2"))));
+  // An absolute path: on Windows it starts at a drive root, whose backslash
+  // after the colon is never the end of a level.
+  const std::string absolute = fs::absolute(dir_).string() + "\\abs\\b\\c";
+  EXPECT_EQ(QZ_CreateDirectoryA(absolute.c_str()), 1);
+  EXPECT_TRUE(fs::is_directory(slashed(P("abs/b/c"))));
+  EXPECT_EQ(QZ_CreateDirectoryW(W(absolute).c_str()), 0);
+  EXPECT_EQ(QZ_CheckDirectoryA(absolute.c_str()), 1);
   EXPECT_EQ(QZ_CreateDirectoryA(""), 0);
   EXPECT_EQ(QZ_CreateDirectoryW(WIDE("")), 0);
   EXPECT_EQ(QZ_CreateDirectoryA(nullptr), 0);
@@ -517,6 +614,11 @@ TEST_F(FilesTest, TextFileWritesTheWindowsFormat) {
       {"two lines", false, 0, {"x", "y"}, "x\r\ny\r\n"},
       {"surrogate pair on UTF-16", true, 1, {"\xF0\x9F\x98\x80"}, B("\xFF\xFE\x3D\xD8\x00\xDE\r\0\n\0")},
       {"unit without Shift-JIS form", true, 0, {"\xE2\x82\xAC"}, "?\r\n"},
+      {"W with a 0x5C second byte on Shift-JIS", true, 0, {"表"}, "\x95\x5C\r\n"},
+      {"A half-width kana on UTF-16", false, 1, {"\xB1"}, B("\xFF\xFE\x71\xFF\r\0\n\0")},
+      {"A lone lead byte on UTF-16", false, 1, {"a\x81"}, B("\xFF\xFE" "a\0\xFB\x30\r\0\n\0")},
+      {"A line feed inside on UTF-16", false, 1, {"a\nb"}, B("\xFF\xFE" "a\0\r\0\n\0b\0\r\0\n\0")},
+      {"W two lines on UTF-16", true, 1, {"x", "y"}, B("\xFF\xFE" "x\0\r\0\n\0y\0\r\0\n\0")},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -543,6 +645,7 @@ TEST_F(FilesTest, TextFileAppendKeepsTheFilesEncoding) {
     std::string before;
     std::string line;  // UTF-8 for wide, Shift-JIS for narrow
     std::string after;
+    bool put = true;   // false: opened and closed, nothing written
   };
   const Case cases[] = {
       {"UTF-16 to an absent file", "a", true, 1, false, "", "x", B("\xFF\xFE" "x\0\r\0\n\0")},
@@ -556,6 +659,19 @@ TEST_F(FilesTest, TextFileAppendKeepsTheFilesEncoding) {
       {"a keeps a final Ctrl-Z", "a", false, 0, true, "ab\x1A", "x", "ab\x1Ax\r\n"},
       {"w replaces", "w", false, 0, true, "old\r\n", "x", "x\r\n"},
       {"w replaces with UTF-16", "w", true, 1, true, "old\r\n", "x", B("\xFF\xFE" "x\0\r\0\n\0")},
+      {"A on UTF-16 to an absent file", "a", false, 1, false, "", "\x93\xFA", B("\xFF\xFE\xE5\x65\r\0\n\0")},
+      {"A on UTF-16 after FF FE", "a", false, 1, true, B("\xFF\xFE" "a\0"), "x", B("\xFF\xFE" "a\0x\0\r\0\n\0")},
+      {"A on UTF-8 after EF BB BF", "a", false, 1, true, "\xEF\xBB\xBF" "a", "\x93\xFA", "\xEF\xBB\xBF" "a\xE6\x97\xA5\r\n"},
+      {"W on Shift-JIS", "a", true, 0, true, "abc\r\n", "日本", "abc\r\n\x93\xFA\x96\x7B\r\n"},
+      {"UTF-16 after a lone FF FE", "a", true, 1, true, B("\xFF\xFE"), "x", B("\xFF\xFE" "x\0\r\0\n\0")},
+      {"UTF-16 to a file without a mark gets none", "a", true, 1, true, B("a\0"), "x", B("a\0x\0\r\0\n\0")},
+      {"a+ UTF-16 to an empty file", "a+", true, 1, true, "", "x", B("\xFF\xFE" "x\0\r\0\n\0")},
+      {"w+ UTF-16", "w+", true, 1, true, "old", "x", B("\xFF\xFE" "x\0\r\0\n\0")},
+      {"the open alone marks an absent UTF-16 file", "a", true, 1, false, "", "", B("\xFF\xFE"), false},
+      {"the open alone marks an empty UTF-16 file", "a", false, 1, true, "", "", B("\xFF\xFE"), false},
+      {"the open alone leaves a marked file", "a", true, 1, true, B("\xFF\xFE" "a\0"), "", B("\xFF\xFE" "a\0"), false},
+      {"the open alone leaves a file without a mark", "a", true, 1, true, B("a\0"), "", B("a\0"), false},
+      {"the open alone creates an empty Shift-JIS file", "a", false, 0, false, "", "", "", false},
   };
   int index = 0;
   for (const Case& c : cases) {
@@ -564,7 +680,9 @@ TEST_F(FilesTest, TextFileAppendKeepsTheFilesEncoding) {
     if (c.exists) write_bytes(path, c.before);
     QZ_TEXTFILE* file = open_narrow_or_wide(c.wide, path, c.mode, c.encoding);
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(c.wide ? QZ_TextFilePutsW(file, W(c.line).c_str()) : QZ_TextFilePutsA(file, c.line.c_str()), 1);
+    if (c.put) {
+      EXPECT_EQ(c.wide ? QZ_TextFilePutsW(file, W(c.line).c_str()) : QZ_TextFilePutsA(file, c.line.c_str()), 1);
+    }
     QZ_TextFileClose(file);
     EXPECT_EQ(hex_bytes(read_bytes(path)), hex_bytes(c.after));
   }
@@ -624,7 +742,26 @@ TEST_F(FilesTest, TextFileReadsLinesAtAndPastTheCapacity) {
       {"A on UTF-16 in pieces", B("\xFF\xFE" "a\0b\0c\0\r\0\n\0"), 1, false, 3, {{1, "ab"}, {1, "c"}, {0, kUntouched}}},
       {"A on UTF-16 that needs more bytes than fit", B("\xFF\xFE\xE5\x65\x2C\x67\r\0\n\0"), 1, false, 3, {{1, ""}, {1, ""}, {0, kUntouched}}},
       {"W on Shift-JIS in pieces", "abc\r\n", 0, true, 3, {{1, "ab"}, {1, "c"}, {0, kUntouched}}},
+      // A piece never ends inside a double-byte character: its lead byte waits
+      // for the next read (only a capacity of 2 cannot hold one).
+      {"W on Shift-JIS in pieces, characters whole", "\x93\xFA\x96\x7B\r\n", 0, true, 4,
+       {{1, "日"}, {1, "本"}, {0, kUntouched}}},
+      {"W on Shift-JIS in pieces after a letter", "a\x93\xFA\x96\x7B\r\n", 0, true, 3,
+       {{1, "a"}, {1, "日"}, {1, "本"}, {1, ""}, {0, kUntouched}}},
+      {"W on Shift-JIS in pieces, 0x5C second byte", "\x95\x5C\x95\x5C\r\n", 0, true, 4,
+       {{1, "表"}, {1, "表"}, {0, kUntouched}}},
+      {"W on Shift-JIS in pieces of capacity 2", "\x93\xFA\r\n", 0, true, 2,
+       {{1, "\xE3\x83\xBB"}, {1, "\xE3\x83\xBB"}, {1, ""}, {0, kUntouched}}},
+      {"W on Shift-JIS, lone lead byte at a line end", "ab\x93\r\n", 0, true, 4,
+       {{1, "ab"}, {1, "\xE3\x83\xBB"}, {0, kUntouched}}},
       {"A on encoding 2 (a narrow stream read wide)", "ab\r\n", 2, false, 16, {{1, "ab"}, {0, kUntouched}}},
+      {"W on Shift-JIS with a 0x5C second byte", "\x95\x5C\r\n", 0, true, 16, {{1, "表"}, {0, kUntouched}}},
+      {"W on Shift-JIS, empty line", "\r\nx\r\n", 0, true, 16, {{1, ""}, {1, "x"}, {0, kUntouched}}},
+      {"A on UTF-16, empty line", B("\xFF\xFE\r\0\n\0x\0\r\0\n\0"), 1, false, 16, {{1, ""}, {1, "x"}, {0, kUntouched}}},
+      {"W on UTF-16, empty line", B("\xFF\xFE\r\0\n\0x\0\r\0\n\0"), 1, true, 16, {{1, ""}, {1, "x"}, {0, ""}}},
+      {"capacity 1, W on UTF-16", B("\xFF\xFE" "a\0\r\0\n\0"), 1, true, 1, {{1, ""}, {1, ""}}},
+      {"capacity 1, W on Shift-JIS", "ab\r\n", 0, true, 1, {{1, ""}, {1, ""}}},
+      {"capacity 1, A on UTF-16", B("\xFF\xFE" "a\0\r\0\n\0"), 1, false, 1, {{1, ""}, {1, ""}}},
   };
   int index = 0;
   for (const ReadCase& c : cases) {
@@ -710,6 +847,62 @@ TEST_F(FilesTest, TextFileErrorIsStickyUntilCleared) {
   EXPECT_EQ(QZ_TextFilePutsW(wide, WIDE("no")), 0);
   EXPECT_EQ(QZ_TextFileError(wide), 1);
   QZ_TextFileClose(wide);
+}
+
+// A read from a file opened for writing only fails and sets the error
+// indicator, on every pairing of caller width and encoding; later writes then
+// report the sticky error too.
+TEST_F(FilesTest, TextFileReadOfAWriteOnlyFileIsAnError) {
+  struct Case {
+    const char* mode;
+    DWORD encoding;
+    bool wide;
+  };
+  const Case cases[] = {{"w", 0, false}, {"w", 0, true}, {"a", 1, true}, {"a", 1, false}};
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + (c.wide ? " W" : " A") + " encoding " + std::to_string(c.encoding));
+    const std::string path = P("wo" + std::to_string(index++) + ".txt");
+    QZ_TEXTFILE* file = open_narrow_or_wide(c.wide, path, c.mode, c.encoding);
+    ASSERT_NE(file, nullptr);
+    if (c.wide) {
+      WCHAR line[8] = {WCHAR('k'), 0};
+      EXPECT_EQ(QZ_TextFileGetsW(file, line, 8), 0);
+    } else {
+      char line[8] = "k";
+      EXPECT_EQ(QZ_TextFileGetsA(file, line, 8), 0);
+    }
+    EXPECT_EQ(QZ_TextFileError(file), 1);
+    EXPECT_EQ(QZ_TextFileEof(file), 0);
+    EXPECT_EQ(c.wide ? QZ_TextFilePutsW(file, WIDE("x")) : QZ_TextFilePutsA(file, "x"), 0);
+    QZ_TextFileClose(file);
+  }
+}
+
+// A capacity below 1 reads nothing and writes nothing: the next read still
+// gets the line.
+TEST_F(FilesTest, TextFileReadRefusesCapacitiesBelowOne) {
+  write_bytes(P("c.txt"), "x\r\n");
+  for (DWORD encoding : {0u, 1u}) {
+    SCOPED_TRACE(encoding);
+    if (encoding == 1) write_bytes(P("c.txt"), B("\xFF\xFE" "x\0\r\0\n\0"));
+    QZ_TEXTFILE* file = QZ_TextFileOpenA(P("c.txt").c_str(), "r", encoding);
+    ASSERT_NE(file, nullptr);
+    for (int capacity : {0, -1, -100}) {
+      char narrow[4] = "kee";
+      WCHAR wide[4] = {WCHAR('k'), 0};
+      EXPECT_EQ(QZ_TextFileGetsA(file, narrow, capacity), 0);
+      EXPECT_EQ(QZ_TextFileGetsW(file, wide, capacity), 0);
+      EXPECT_STREQ(narrow, "kee");
+      EXPECT_EQ(wstring(wide), WIDE("k"));
+    }
+    EXPECT_EQ(QZ_TextFileError(file), 0);
+    EXPECT_EQ(QZ_TextFileEof(file), 0);
+    char line[8];
+    EXPECT_EQ(QZ_TextFileGetsA(file, line, 8), 1);
+    EXPECT_STREQ(line, "x");
+    QZ_TextFileClose(file);
+  }
 }
 
 TEST_F(FilesTest, TextFileSeekMovesByFileOffsets) {
@@ -923,6 +1116,81 @@ TEST_F(FilesTest, TextFileWritersExcludeEachOtherUnderContention) {
   EXPECT_EQ(lines, static_cast<size_t>(written.load()));
 }
 
+// Handles of every kind racing for one file: two handles are never open at
+// once unless each shares what the other does.
+TEST_F(FilesTest, PlatformConflictingOpensNeverMeetUnderContention) {
+  struct Kind {
+    unsigned access, share;
+  };
+  const unsigned R = kAccessRead, W = kAccessWrite, SR = kShareRead, SW = kShareWrite;
+  const Kind kinds[] = {
+      {R | W, kShareNone}, {R | W, SR | SW}, {R, SR}, {R, SR | SW | kShareDelete}, {W, SR | SW}, {R, kShareNone},
+  };
+  constexpr int kKinds = sizeof kinds / sizeof kinds[0];
+  auto agree = [&](int a, int b) {
+    return (kinds[a].access & ~kinds[b].share) == 0 && (kinds[b].access & ~kinds[a].share) == 0;
+  };
+  write_bytes(P("k.txt"), "x");
+  std::atomic<int> inside[kKinds];
+  for (auto& n : inside) n = 0;
+  std::atomic<int> overlaps{0}, opened{0};
+  auto worker = [&](int id) {
+    for (int i = 0; i < 1500; ++i) {
+      const int kind = (id * 7 + i) % kKinds;
+      FileHandle f = open_file(PW("k.txt").c_str(), kinds[kind].access, kinds[kind].share, Disposition::kOpenExisting);
+      if (!f) continue;
+      ++opened;
+      ++inside[kind];
+      for (int other = 0; other < kKinds; ++other) {
+        if (inside[other].load() > (other == kind ? 1 : 0) && !agree(kind, other)) ++overlaps;
+      }
+      --inside[kind];
+      close_file(f);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int id = 0; id < 6; ++id) threads.emplace_back(worker, id);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(opened.load(), 0);
+}
+
+// Readers and writers racing for one file: a writer is never in while anyone
+// else is, readers may be in together.
+TEST_F(FilesTest, TextFileWritersExcludeReadersUnderContention) {
+  const std::string path = P("mixed.txt");
+  write_bytes(path, "x\r\n");
+  std::atomic<int> readers{0}, writers{0}, overlaps{0}, written{0}, reads{0};
+  auto worker = [&](int id) {
+    for (int i = 0; i < 150; ++i) {
+      const bool writer = (id + i) % 3 == 0;
+      QZ_TEXTFILE* file = QZ_TextFileOpenA(path.c_str(), writer ? "a" : "r", 0);
+      if (!file) continue;
+      if (writer) {
+        if (++writers > 1 || readers.load() > 0) ++overlaps;
+        if (QZ_TextFilePutsA(file, "w") == 1) ++written;
+        --writers;
+      } else {
+        ++readers;
+        if (writers.load() > 0) ++overlaps;
+        ++reads;
+        --readers;
+      }
+      QZ_TextFileClose(file);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int id = 0; id < 4; ++id) threads.emplace_back(worker, id);
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_GT(written.load(), 0);
+  EXPECT_GT(reads.load(), 0);
+  const std::string bytes = read_bytes(path);
+  size_t lines = 0;
+  for (size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(written.load()) + 1);
+}
+
 TEST_F(FilesTest, TextFileRefusesBadPathsAndModes) {
   write_bytes(P("x.txt"), "x\r\n");
   const long live = qz::test_hooks::live_blocks();
@@ -959,6 +1227,9 @@ TEST_F(FilesTest, TextFileRefusesBadPathsAndModes) {
   QZ_TextFileClose(nullptr);
   // The longest modes that fit.
   QZ_TEXTFILE* file = QZ_TextFileOpenA(P("x.txt").c_str(), "r", 0);
+  ASSERT_NE(file, nullptr);
+  QZ_TextFileClose(file);
+  file = QZ_TextFileOpenW(PW("x.txt").c_str(), WIDE("r+"), 1);
   ASSERT_NE(file, nullptr);
   QZ_TextFileClose(file);
   EXPECT_EQ(qz::test_hooks::live_blocks(), live);
@@ -1071,6 +1342,23 @@ TEST_F(FilesTest, SharingHoldsBetweenProcessesAndEndsWithTheProcess) {
     EXPECT_EQ(QZ_GetFileSizeA(P("p.txt").c_str(), nullptr), 0xFFFFFFFFu);
   }
   EXPECT_EQ(read_bytes(P("p.txt")), "x\r\n");
+}
+
+// A process that holds a file for writing keeps it from being deleted, and
+// from being opened by anyone, until it dies.
+TEST_F(FilesTest, DeletionWaitsForAWriterInAnotherProcess) {
+  write_bytes(P("held.txt"), "x\r\n");
+  HeldByChild child(P("held.txt"), "a");
+  ASSERT_TRUE(child.holding());
+  FsError error = FsError::kNone;
+  EXPECT_FALSE(qz::os::delete_file(PW("held.txt").c_str(), &error));
+  EXPECT_EQ(error, FsError::kSharingViolation);
+  EXPECT_EQ(open_file(PW("held.txt").c_str(), kAccessRead, kShareRead | kShareWrite | kShareDelete,
+                      Disposition::kOpenExisting),
+            nullptr);
+  child.release();
+  EXPECT_TRUE(qz::os::delete_file(PW("held.txt").c_str()));
+  EXPECT_FALSE(exists("held.txt"));
 }
 
 // Handles do not leak into programs the process starts.

@@ -25,9 +25,11 @@ int check_directory(const C* path) noexcept {
   return wide_path(path, wide) && os::directory_can_be_entered(wide) ? 1 : 0;
 }
 
+// The character at p separates folders: a backslash or a slash (never half of
+// a double-byte character).
 template <class C>
-bool is_separator(const TextWalker<C>& at) noexcept {
-  return at.is(C('\\')) || at.is(C('/'));
+bool is_separator(const C* p) noexcept {
+  return char_is(p, C('\\')) || char_is(p, C('/'));
 }
 
 template <class C>
@@ -48,15 +50,13 @@ int create_directory_tree(const C* path) noexcept {
   // One trailing separator goes.
   const C* last = nullptr;
   for (TextWalker<C> at(work); !at.at_end(); at.next()) last = at.ptr();
-  if (last != nullptr && (char_is(last, C('\\')) || char_is(last, C('/')))) {
-    work[last - work] = 0;
-  }
+  if (last != nullptr && is_separator(last)) work[last - work] = 0;
   C level[kMaxPath];
   for (TextWalker<C> at(work); !at.at_end(); at.next()) {
     if (at.is(C(':'))) {
       at.next();
       if (at.at_end()) break;
-    } else if (is_separator(at)) {
+    } else if (is_separator(at.ptr())) {
       copy_units(level, kMaxPath, work, at.pos());
       create_one(level);  // a level that exists or fails is no concern here
     }

@@ -96,16 +96,34 @@ int flags_clear(const QZ_TEXTFILE* file) noexcept {
 }
 
 // Reads a line into text and replaces the "\n" that ends a complete line by
-// the terminator; the empty text when nothing could be read.
+// the terminator; the empty text when nothing could be read. Returns the length
+// of a piece of a longer line (one that ends without "\n"), else 0.
 template <class C>
-void read_and_cut(QZ_TEXTFILE* file, C* text, int capacity) noexcept {
+size_t read_and_cut(QZ_TEXTFILE* file, C* text, int capacity) noexcept {
   size_t length = 0;
   if (!os::read_line(file->stream, stream_unicode(file), text, capacity, &length)) {
     text[0] = 0;
-  } else if (length > 0 && text[length - 1] == C('\n')) {
-    text[length - 1] = 0;
+    return 0;
   }
+  if (length > 0 && text[length - 1] == C('\n')) {
+    text[length - 1] = 0;
+    return 0;
+  }
+  return length;
 }
+
+// A piece of a Shift-JIS line that ends in a lead byte whose trail byte is
+// still in the file gives that byte back to the stream, so that the next read
+// converts the character whole instead of two halves. A piece of one byte keeps
+// it (a capacity of 2 holds no double-byte character).
+void keep_last_character_whole(FILE* stream, char* piece, size_t length) noexcept {
+  if (length < 2) return;
+  const char* last = piece;
+  for (TextWalker<char> at(piece); !at.at_end(); at.next()) last = at.ptr();
+  const unsigned char byte = static_cast<unsigned char>(*last);
+  if (last == piece + length - 1 && is_lead_byte(byte) && std::ungetc(byte, stream) != EOF) piece[length - 1] = 0;
+}
+void keep_last_character_whole(FILE*, WCHAR*, size_t) noexcept {}
 
 // A working text of `count` units: on the stack when it is short, else from
 // the library's heap (null when that fails).
@@ -149,8 +167,9 @@ template <class Stored, class C>
 int read_converted(QZ_TEXTFILE* file, C* buffer, int capacity) noexcept {
   WorkText<Stored> line(static_cast<size_t>(capacity));
   if (line.get() == nullptr) return 0;
-  read_and_cut(file, line.get(), capacity);
+  const size_t piece = read_and_cut(file, line.get(), capacity);
   if (!flags_clear(file)) return 0;
+  keep_last_character_whole(file->stream, line.get(), piece);
   convert(line.get(), buffer, capacity);
   return 1;
 }

@@ -40,6 +40,25 @@ uint64_t ticks(const FILETIME& time) noexcept {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
+// Moves `size` bytes of an open file in pieces a DWORD can count:
+// step(offset, count, &moved) makes one ReadFile or WriteFile call. Stops at a
+// failure or when a call moves nothing; *done receives the bytes moved.
+template <class Step>
+bool in_pieces(FileHandle file, size_t size, size_t* done, Step step) noexcept {
+  size_t total = 0;
+  bool ok = file != nullptr;
+  while (ok && total < size) {
+    const size_t rest = size - total;
+    const DWORD count = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
+    DWORD moved = 0;
+    ok = step(total, count, &moved);
+    total += moved;
+    if (moved == 0) break;
+  }
+  if (done) *done = total;
+  return ok;
+}
+
 }  // namespace
 
 FileHandle open_file(const WCHAR* path, unsigned access, unsigned share, Disposition disposition,
@@ -74,34 +93,18 @@ FileHandle open_file(const WCHAR* path, unsigned access, unsigned share, Disposi
 
 bool close_file(FileHandle file) noexcept { return file && CloseHandle(native(file)) != 0; }
 
+// A read that reaches the end of the file succeeds with what it got.
 bool read_file(FileHandle file, void* data, size_t size, size_t* done) noexcept {
-  size_t total = 0;
-  bool ok = file != nullptr;
-  while (ok && total < size) {
-    const size_t rest = size - total;
-    const DWORD chunk = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
-    DWORD got = 0;
-    ok = ReadFile(native(file), static_cast<char*>(data) + total, chunk, &got, nullptr) != 0;
-    total += got;
-    if (got == 0) break;
-  }
-  if (done) *done = total;
-  return ok;
+  return in_pieces(file, size, done, [&](size_t at, DWORD count, DWORD* got) {
+    return ReadFile(native(file), static_cast<char*>(data) + at, count, got, nullptr) != 0;
+  });
 }
 
+// A write that takes nothing fails.
 bool write_file(FileHandle file, const void* data, size_t size, size_t* done) noexcept {
-  size_t total = 0;
-  bool ok = file != nullptr;
-  while (ok && total < size) {
-    const size_t rest = size - total;
-    const DWORD chunk = rest > 0x40000000u ? 0x40000000u : static_cast<DWORD>(rest);
-    DWORD put = 0;
-    ok = WriteFile(native(file), static_cast<const char*>(data) + total, chunk, &put, nullptr) != 0;
-    total += put;
-    if (ok && put == 0) ok = false;
-  }
-  if (done) *done = total;
-  return ok;
+  return in_pieces(file, size, done, [&](size_t at, DWORD count, DWORD* put) {
+    return WriteFile(native(file), static_cast<const char*>(data) + at, count, put, nullptr) != 0 && *put != 0;
+  });
 }
 
 bool seek_file(FileHandle file, int64_t offset, Whence whence, int64_t* position) noexcept {

@@ -10,6 +10,7 @@
 #include <string.h>
 #include <wchar.h>
 
+#include "frame/text.h"
 #include "platform/text_file_start.h"
 #include "platform/win32/windows_api.h"
 
@@ -46,26 +47,38 @@ bool close_text_stream(FILE* stream) noexcept { return stream && fclose(stream) 
 bool stream_at_end(FILE* stream) noexcept { return feof(stream) != 0; }
 bool stream_failed(FILE* stream) noexcept { return ferror(stream) != 0; }
 
-char* read_line(FILE* stream, bool unicode, char* buffer, int capacity, size_t* length) noexcept {
-  if (!stream || !buffer || capacity < 1 || unicode) return nullptr;
-  if (capacity == 1) {
-    buffer[0] = 0;
-  } else if (!fgets(buffer, capacity, stream)) {
-    return nullptr;
-  }
-  if (length) *length = strlen(buffer);
-  return buffer;
-}
+namespace {
 
-WCHAR* read_line(FILE* stream, bool unicode, WCHAR* buffer, int capacity, size_t* length) noexcept {
+char* get_line(char* buffer, int capacity, FILE* stream) noexcept { return fgets(buffer, capacity, stream); }
+WCHAR* get_line(WCHAR* buffer, int capacity, FILE* stream) noexcept { return fgetws(buffer, capacity, stream); }
+
+// fgets / fgetws with the Windows runtime's results where runtimes differ: a
+// capacity of 1 gives the empty text, and a read from a stream opened for
+// writing only fails and sets the error indicator (Wine's runtime leaves the
+// indicator clear).
+template <class C>
+C* read_line_of(FILE* stream, C* buffer, int capacity, size_t* length) noexcept {
   if (!stream || !buffer || capacity < 1) return nullptr;
   if (capacity == 1) {
     buffer[0] = 0;
-  } else if (!fgetws(buffer, capacity, stream)) {
+  } else if (!(stream->_flag & (_IOREAD | _IORW))) {
+    stream->_flag |= _IOERR;
+    return nullptr;
+  } else if (!get_line(buffer, capacity, stream)) {
     return nullptr;
   }
-  if (length) *length = wcslen(buffer);
+  if (length) *length = text_length(buffer);
   return buffer;
+}
+
+}  // namespace
+
+char* read_line(FILE* stream, bool unicode, char* buffer, int capacity, size_t* length) noexcept {
+  return unicode ? nullptr : read_line_of(stream, buffer, capacity, length);
+}
+
+WCHAR* read_line(FILE* stream, bool unicode, WCHAR* buffer, int capacity, size_t* length) noexcept {
+  return read_line_of(stream, buffer, capacity, length);
 }
 
 bool write_text(FILE* stream, bool unicode, const char* text, size_t length) noexcept {
