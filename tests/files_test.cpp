@@ -672,6 +672,9 @@ TEST_F(FilesTest, TextFileAppendKeepsTheFilesEncoding) {
       {"the open alone leaves a marked file", "a", true, 1, true, B("\xFF\xFE" "a\0"), "", B("\xFF\xFE" "a\0"), false},
       {"the open alone leaves a file without a mark", "a", true, 1, true, B("a\0"), "", B("a\0"), false},
       {"the open alone creates an empty Shift-JIS file", "a", false, 0, false, "", "", "", false},
+      {"r+ marks an empty UTF-16 file, as it may write", "r+", true, 1, true, "", "", B("\xFF\xFE"), false},
+      {"r+ leaves a non-empty file", "r+", true, 1, true, B("\xFF\xFE" "a\0"), "", B("\xFF\xFE" "a\0"), false},
+      {"neutral mode letters change nothing", "aNcS", false, 0, true, "abc", "x", "abcx\r\n"},
   };
   int index = 0;
   for (const Case& c : cases) {

@@ -34,9 +34,17 @@ bool file_is_utf16<WCHAR>(DWORD encoding) noexcept { return encoding == 1; }
 template <>
 bool file_is_utf16<char>(DWORD encoding) noexcept { return encoding != 0; }
 
+// True for the runtime's mode letters that change nothing here: N (not
+// inherited: no handle of the library is), c and n (commit on flush or not),
+// S and R (caching hints).
+template <class C>
+bool is_neutral_mode_letter(C c) noexcept {
+  return c == C('N') || c == C('c') || c == C('n') || c == C('S') || c == C('R');
+}
+
 // Reads a runtime open mode: an access letter (r, w or a), then '+' and the
-// text-mode letter 't' once each, in any order, then ",ccs=UNICODE" for a Unicode
-// stream. Anything else is refused.
+// text-mode letter 't' once each and any neutral letters, in any order, then
+// ",ccs=UNICODE" for a Unicode stream. Anything else is refused.
 template <class C>
 bool parse_mode(const C* text, os::TextStreamMode* mode) noexcept {
   switch (text[0]) {
@@ -52,7 +60,7 @@ bool parse_mode(const C* text, os::TextStreamMode* mode) noexcept {
       mode->update = true;
     } else if (*p == C('t') && !text_mode) {
       text_mode = true;
-    } else {
+    } else if (!is_neutral_mode_letter(*p)) {
       return false;
     }
   }

@@ -57,7 +57,7 @@ FileHandle start_text_file(const WCHAR* path, const TextStreamMode& mode, Stream
     bool moved = false;
     if (ok && mode.unicode) {
       *encoding = StreamEncoding::kUtf16;
-      if (size == 0 && mode.how != TextOpen::kRead) {
+      if (size == 0 && (mode.how != TextOpen::kRead || mode.update)) {
         // Written at offset 0, which leaves the file where its text begins.
         static const unsigned char kBom[2] = {0xFF, 0xFE};
         size_t done = 0;
