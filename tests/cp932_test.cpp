@@ -421,6 +421,64 @@ TEST(Cp932Routines, TerminatedTextsAtEveryAlignment) {
   }
 }
 
+// Texts that end exactly where their heap block ends, at every length up to a
+// few blocks, so that the address sanitizer reports any read after the
+// terminator (or, for the counted forms, after the last byte or unit).
+TEST(Cp932Routines, ReadNothingAfterTheEndOfTheText) {
+  struct Kind {
+    const char* what;
+    std::string (*make)(size_t size, Random& r);
+  } const kinds[] = {
+      {"ASCII", [](size_t size, Random&) { return std::string(size, 'a'); }},
+      {"pairs", [](size_t size, Random&) {
+         std::string s;
+         while (s.size() < size) s += bytes({0x82, 0xA0});
+         s.resize(size);  // an odd size ends with a lone lead byte
+         return s;
+       }},
+      {"ASCII, then a lead byte", [](size_t size, Random&) {
+         std::string s(size, 'b');
+         if (size > 0) s[size - 1] = static_cast<char>(0x88);
+         return s;
+       }},
+      {"mixed", [](size_t size, Random& r) { return mixed_text(r, size); }},
+  };
+  Random r;
+  for (const Kind& kind : kinds) {
+    for (size_t size = 0; size <= 40; ++size) {
+      SCOPED_TRACE(std::string(kind.what) + ", size " + std::to_string(size));
+      const std::string narrow = kind.make(size, r);
+      const wstring expected = decode_by_characters(narrow);
+      ExactText<char> text(narrow.c_str());
+      std::vector<WCHAR> wide(expected.size() + 1, WCHAR(0x5A));
+      EXPECT_EQ(QZ_SJIS2UNICODE(text, wide.data(), static_cast<int>(wide.size())),
+                size == 0 ? -1 : static_cast<int>(wide.size()));
+      EXPECT_EQ(hex_units(wstring(wide.data(), expected.size())), hex_units(expected));
+      // The counted form, in a block of exactly `size` bytes without terminator.
+      std::vector<char> counted(narrow.begin(), narrow.end());
+      std::vector<WCHAR> counted_out(size, WCHAR(0x5A));
+      const size_t units = qz::sjis_decode(counted.data(), counted.size(), counted_out.data());
+      EXPECT_EQ(hex_units(wstring(counted_out.data(), units)), hex_units(expected));
+
+      ExactText<WCHAR> units_text(expected.c_str());
+      std::string expected_narrow;
+      for (WCHAR u : expected) {
+        char form[2];
+        expected_narrow.append(form, qz::sjis_encode(&u, 1, form));
+      }
+      std::vector<char> back(expected_narrow.size() + 1, 'Z');
+      EXPECT_EQ(QZ_UNICODE2SJIS(units_text, back.data(), static_cast<int>(back.size())),
+                expected.empty() ? -1 : static_cast<int>(back.size()));
+      EXPECT_EQ(qztest::hex(std::string(back.data(), expected_narrow.size()).c_str()),
+                qztest::hex(expected_narrow.c_str()));
+      std::vector<WCHAR> counted_units(expected.begin(), expected.end());
+      std::vector<char> counted_back(2 * counted_units.size(), 'Z');
+      const size_t n = qz::sjis_encode(counted_units.data(), counted_units.size(), counted_back.data());
+      EXPECT_EQ(std::string(counted_back.data(), n), expected_narrow);
+    }
+  }
+}
+
 TEST(Cp932Routines, TakeNulAsAnOrdinaryCharacter) {
   struct Case {
     std::string text;

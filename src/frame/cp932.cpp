@@ -48,20 +48,40 @@ inline void copy_small(void* to, const void* from, size_t size) noexcept {
   }
 }
 
-// Index in kDecodeUnits of the character that starts at p, `next` being the byte
-// after it: the row of a lead byte with the next byte as column, else row 0 with
-// the byte itself. A lead byte before a NUL thus finds the default unit.
-inline unsigned char_index(const unsigned char* p, unsigned next) noexcept {
-  const unsigned row = kDecodeLeadRow[p[0]];
-  return row << 8 | (row != 0 ? next : p[0]);
+// Index in kDecodeUnits of the character that starts with `byte`, `next` being
+// the byte after it: the row of a lead byte with the next byte as column, else
+// row 0 with the byte itself. A lead byte before a NUL thus finds the default unit.
+inline unsigned char_index(unsigned byte, unsigned next) noexcept {
+  const unsigned row = kDecodeLeadRow[byte];
+  return row << 8 | (row != 0 ? next : byte);
 }
 
 // ---- block primitives: SSE2 where the target has it, plain code elsewhere ----
+//
+// A decoding block is 16 bytes of text together with, for each of them, the byte
+// after it. Inside the text that is the next 16 bytes read as they stand; for the
+// block that ends with the last byte of a text it is the block shifted by one,
+// with the byte that follows the text (or 0 when there is none) put last, so that
+// nothing after the text is read.
 
 #if defined(__SSE2__)
 
 inline __m128i load16(const void* p) noexcept {
   return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+struct BlockBytes {
+  __m128i bytes, next;
+};
+
+// Reads p[0] to p[16].
+inline BlockBytes bytes_in_text(const unsigned char* p) noexcept { return {load16(p), load16(p + 1)}; }
+
+// Reads p[0] to p[15]; `follow` stands for the byte after them.
+inline BlockBytes bytes_at_end(const unsigned char* p, unsigned follow) noexcept {
+  const __m128i bytes = load16(p);
+  const __m128i last = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(follow)), 15);
+  return {bytes, _mm_or_si128(_mm_srli_si128(bytes, 1), last)};
 }
 
 // 0xFF in the lanes whose byte lies in [low, high], 0 elsewhere.
@@ -75,13 +95,15 @@ inline __m128i lead_range(__m128i bytes, unsigned char low, unsigned char high) 
 inline unsigned non_ascii_bytes(const unsigned char* p) noexcept {
   return static_cast<unsigned>(_mm_movemask_epi8(load16(p)));
 }
+inline unsigned non_ascii_bytes(const BlockBytes& block) noexcept {
+  return static_cast<unsigned>(_mm_movemask_epi8(block.bytes));
+}
 
-// For the 16 characters that could start at p[0] to p[15]: index[j] gets
-// char_index(p + j, p[j + 1]). Returns the bits j at which a character would take
-// two bytes (a lead byte followed by anything but NUL). Reads p[0] to p[16].
-inline unsigned block_indexes(const unsigned char* p, uint16_t* index) noexcept {
-  const __m128i bytes = load16(p);
-  const __m128i next = load16(p + 1);
+// For the 16 characters that could start at the bytes of a block: index[j] gets
+// char_index(byte j, the byte after it). Returns the bits j at which a character
+// would take two bytes (a lead byte followed by anything but NUL).
+inline unsigned block_indexes(const BlockBytes& block, uint16_t* index) noexcept {
+  const __m128i bytes = block.bytes, next = block.next;
   const __m128i low_leads = lead_range(bytes, 0x81, 0x9F);
   const __m128i high_leads = lead_range(bytes, 0xE0, 0xFC);
   const __m128i leads = _mm_or_si128(low_leads, high_leads);
@@ -107,6 +129,28 @@ inline void widen_block(const unsigned char* p, WCHAR* out) noexcept {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
 }
 
+// Widens `size` (at most 16) ASCII bytes with two overlapping moves, reading and
+// writing nothing outside them.
+inline void widen_small(const unsigned char* p, size_t size, WCHAR* out) noexcept {
+  const __m128i zero = _mm_setzero_si128();
+  if (size >= 8) {
+    const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + size - 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(head, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size - 8), _mm_unpacklo_epi8(tail, zero));
+  } else if (size >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + size - 4, 4);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out),
+                     _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(head)), zero));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size - 4),
+                     _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(tail)), zero));
+  } else {
+    for (size_t k = 0; k < size; ++k) out[k] = p[k];
+  }
+}
+
 // Narrows 16 units to bytes when they are all ASCII and tells whether they were
 // (the 16 bytes at out are written either way).
 inline bool narrow_ascii_block(const WCHAR* in, unsigned char* out) noexcept {
@@ -120,16 +164,35 @@ inline bool narrow_ascii_block(const WCHAR* in, unsigned char* out) noexcept {
 
 #else
 
+struct BlockBytes {
+  unsigned char bytes[kBlock + 1];  // bytes[16] is the byte after the block
+};
+
+inline BlockBytes bytes_in_text(const unsigned char* p) noexcept {
+  BlockBytes block;
+  for (size_t j = 0; j <= kBlock; ++j) block.bytes[j] = p[j];
+  return block;
+}
+
+inline BlockBytes bytes_at_end(const unsigned char* p, unsigned follow) noexcept {
+  BlockBytes block;
+  for (size_t j = 0; j < kBlock; ++j) block.bytes[j] = p[j];
+  block.bytes[kBlock] = static_cast<unsigned char>(follow);
+  return block;
+}
+
 inline unsigned non_ascii_bytes(const unsigned char* p) noexcept {
   unsigned bits = 0;
   for (unsigned j = 0; j < kBlock; ++j) bits |= static_cast<unsigned>(p[j] >> 7) << j;
   return bits;
 }
+inline unsigned non_ascii_bytes(const BlockBytes& block) noexcept { return non_ascii_bytes(block.bytes); }
 
-inline unsigned block_indexes(const unsigned char* p, uint16_t* index) noexcept {
+inline unsigned block_indexes(const BlockBytes& block, uint16_t* index) noexcept {
+  const unsigned char* p = block.bytes;
   unsigned pairs = 0;
   for (unsigned j = 0; j < kBlock; ++j) {
-    index[j] = static_cast<uint16_t>(char_index(p + j, p[j + 1]));
+    index[j] = static_cast<uint16_t>(char_index(p[j], p[j + 1]));
     pairs |= static_cast<unsigned>(kDecodeLeadRow[p[j]] != 0 && p[j + 1] != 0) << j;
   }
   return pairs;
@@ -137,6 +200,10 @@ inline unsigned block_indexes(const unsigned char* p, uint16_t* index) noexcept 
 
 inline void widen_block(const unsigned char* p, WCHAR* out) noexcept {
   for (size_t j = 0; j < kBlock; ++j) out[j] = p[j];
+}
+
+inline void widen_small(const unsigned char* p, size_t size, WCHAR* out) noexcept {
+  for (size_t k = 0; k < size; ++k) out[k] = p[k];
 }
 
 inline bool narrow_ascii_block(const WCHAR* in, unsigned char* out) noexcept {
@@ -171,117 +238,116 @@ constexpr std::array<uint16_t, 512> make_start_table() {
 }
 constexpr std::array<uint16_t, 512> kStartTable = make_start_table();
 
-// The characters that start in `limit` bytes from p[offset] on, within the 17
-// readable bytes at p (offset + limit <= 16); when `carry` is 1, p[offset] is the
-// second byte of a pair that started before it.
-struct Block {
-  alignas(16) uint16_t index[2 * kBlock];  // kDecodeUnits index of each position
-  unsigned starts;                         // bit j: a character starts at offset + j
-  unsigned carry_out;  // 1 when the last character takes the byte after the limit
-};
-
-inline void scan_block(const unsigned char* p, size_t offset, unsigned carry, size_t limit,
-                       Block& block) noexcept {
-  for (size_t j = kBlock; j < 2 * kBlock; ++j) block.index[j] = 0;
-  const unsigned pairs = block_indexes(p, block.index) >> offset;
+// Bit j set when a character starts at position j of a block whose pair bits are
+// `pairs`; when `carry` is 1, position 0 is the second byte of a pair started
+// before the block, else a character starts there.
+inline unsigned block_starts(unsigned pairs, unsigned carry) noexcept {
   const unsigned low = kStartTable[carry << 8 | (pairs & 0xFF)];
   const unsigned high = kStartTable[(low & 0x100) | (pairs >> 8 & 0xFF)];
-  unsigned starts = (low & 0xFF) | (high & 0xFF) << 8;
-  if (limit < kBlock) {
-    starts &= (1u << limit) - 1;
-    block.carry_out = (pairs & starts) >> (limit - 1) & 1;
-  } else {
-    block.carry_out = high >> 8;
-  }
-  block.starts = starts;
+  return (low & 0xFF) | (high & 0xFF) << 8;
 }
 
-// Number of characters in a scanned block.
-inline size_t block_units(const Block& block) noexcept {
-  unsigned x = block.starts;
+// Number of characters in a block.
+inline size_t count_starts(unsigned starts) noexcept {
+  unsigned x = starts;
   x = x - ((x >> 1) & 0x5555);
   x = (x & 0x3333) + ((x >> 2) & 0x3333);
   x = (x + (x >> 4)) & 0x0F0F;
   return (x + (x >> 8)) & 0x1F;
 }
 
-// Stores the units of a scanned block at out and returns their number. Every
-// position is decoded and stored, and the output moves on only where a character
-// starts, so that there is no data-dependent branch; hence out[units] may be
-// overwritten too (every store is at the current output position).
-inline size_t emit_block(const Block& block, size_t offset, WCHAR* out) noexcept {
+// Stores the units of the characters that start in a block at out and returns
+// their number. Every position is decoded and stored, and the output moves on only
+// where a character starts, so that there is no data-dependent branch: positions
+// before the first start are overwritten by it, and out[units] may be overwritten
+// by the positions after the last (every store is at the current output position).
+inline size_t emit_block(const uint16_t* index, unsigned starts, WCHAR* out) noexcept {
   WCHAR* w = out;
+#pragma GCC unroll 16
   for (unsigned j = 0; j < kBlock; ++j) {
-    *w = static_cast<WCHAR>(kDecodeUnits[block.index[offset + j]]);
-    w += (block.starts >> j) & 1;
+    *w = static_cast<WCHAR>(kDecodeUnits[index[j]]);
+    w += (starts >> j) & 1;
   }
   return static_cast<size_t>(w - out);
 }
 
 // Decodes the characters that start in text[0, length) into out while their
-// units fit in `room`. `readable` (length or more) bytes of text may be read: a
-// lead byte at length - 1 takes the byte at length as its second when that is
-// readable and not NUL. Returns the units written; *consumed gets the bytes they
+// units fit in `room`. `follow` is the byte after the text, 0 when there is none
+// (it is never read from memory): a lead byte at length - 1 takes it as its second
+// byte when it is not 0. Returns the units written; *consumed gets the bytes they
 // came from (less than `length` when the room ran out, length + 1 when the last
-// pair took the byte at length). The unit after the result, when within room,
-// may have been set to 0.
-size_t decode_bounded(const unsigned char* text, size_t length, size_t readable,
+// pair took `follow`). The unit after the result, when within room, may have been
+// set to 0.
+size_t decode_bounded(const unsigned char* text, size_t length, unsigned follow,
                       WCHAR* __restrict out, size_t room, size_t* consumed) noexcept {
   size_t i = 0, n = 0, scratch_end = 0;
-  // Whole blocks in place, every block 16 bytes on from the last, so that only the
-  // carry (a pair across the border) passes from one block to the next; a block
-  // of ASCII that begins with a character is just widened.
+  // Whole blocks in place while the byte after the block is text, every block 16
+  // bytes on from the last, so that only the carry (a pair across the border)
+  // passes from one block to the next; a block of ASCII that begins with a
+  // character is just widened.
   unsigned carry = 0;
-  while (length - i >= kBlock && readable - i > kBlock && room - n >= kBlock) {
+  while (length - i > kBlock && room - n >= kBlock) {
     if ((non_ascii_bytes(text + i) | carry) == 0) {
       widen_block(text + i, out + n);
       n += kBlock;
     } else {
-      Block block;
-      scan_block(text + i, 0, carry, kBlock, block);
-      n += emit_block(block, 0, out + n);
-      carry = block.carry_out;
+      alignas(16) uint16_t index[kBlock];
+      const unsigned pairs = block_indexes(bytes_in_text(text + i), index);
+      const unsigned starts = block_starts(pairs, carry);
+      n += emit_block(index, starts, out + n);
+      carry = (starts & pairs) >> (kBlock - 1);
       scratch_end = n + 1;
     }
     i += kBlock;
   }
   i += carry;
-  // The last bytes of the text: from the block that ends with the last readable
-  // byte when that block holds them all, else from a copy padded with NULs;
-  // stored in place when the units fit with one to spare (the store after the
-  // last), else through a scratch block when they fit exactly.
+  // The rest: the block that ends with the last byte of the text, from the first
+  // byte not yet decoded on (a text shorter than a block is first copied to the
+  // end of one). Then, if the room ran out before, blocks in place as above while
+  // whole ones fit.
   while (i < length) {
-    const size_t limit = length - i < kBlock ? length - i : kBlock;
-    unsigned char padded[kBlock + 1] = {};
-    const unsigned char* p = padded;
-    size_t offset = 0;
-    if (readable > length && readable > kBlock && i + kBlock + 1 >= readable) {
-      p = text + readable - (kBlock + 1);
-      offset = i - (readable - (kBlock + 1));
+    alignas(16) uint16_t index[kBlock];
+    size_t offset = 0;  // positions of the block before text[i]
+    unsigned pairs;
+    if (length - i > kBlock) {
+      pairs = block_indexes(bytes_in_text(text + i), index);
     } else {
-      const size_t available = readable - i < limit + 1 ? readable - i : limit + 1;
-      for (size_t k = 0; k < available; ++k) padded[k] = text[i + k];
+      offset = kBlock - (length - i);
+      BlockBytes block;
+      if (length >= kBlock) {
+        block = bytes_at_end(text + length - kBlock, follow);
+      } else {
+        unsigned char padded[kBlock] = {};
+        copy_small(padded + offset, text + i, length - i);
+        block = bytes_at_end(padded, follow);
+      }
+      if ((non_ascii_bytes(block) >> offset) == 0 && length - i <= room - n) {
+        widen_small(text + i, length - i, out + n);
+        n += length - i;
+        i = length;
+        break;
+      }
+      pairs = block_indexes(block, index);
     }
-    Block block;
-    scan_block(p, offset, 0, limit, block);
-    const size_t units = block_units(block);
+    const unsigned starts = (block_starts(pairs >> offset, 0) << offset) & 0xFFFF;
+    const size_t units = count_starts(starts);
     if (units < room - n) {
-      emit_block(block, offset, out + n);
+      emit_block(index, starts, out + n);
       scratch_end = n + units + 1;
     } else if (units == room - n) {
       WCHAR scratch[kBlock + 1];
-      emit_block(block, offset, scratch);
+      emit_block(index, starts, scratch);
       copy_small(out + n, scratch, units * sizeof(WCHAR));
     } else {
       break;
     }
-    i += limit + block.carry_out;
     n += units;
+    i += kBlock - offset + ((starts & pairs) >> (kBlock - 1));
   }
   // Out of room: as many characters as fit, one by one.
   while (i < length && n < room) {
-    const unsigned next = i + 1 < readable ? text[i + 1] : 0;
-    out[n++] = static_cast<WCHAR>(kDecodeUnits[char_index(text + i, next)]);
+    const unsigned next = i + 1 < length ? text[i + 1] : follow;
+    out[n++] = static_cast<WCHAR>(kDecodeUnits[char_index(text[i], next)]);
     i += kDecodeLeadRow[text[i]] != 0 && next != 0 ? 2 : 1;
   }
   // A block decoded in place may leave a scratch unit just after the result.
@@ -290,18 +356,21 @@ size_t decode_bounded(const unsigned char* text, size_t length, size_t readable,
   return n;
 }
 
+// Stores both bytes of the form of `unit` at out and returns the form's size. The
+// second byte of a one-byte form is 0: it is overwritten by what follows, or left
+// as a zero after the result.
+inline size_t encode_unit(unsigned unit, unsigned char* out) noexcept {
+  const unsigned form = encoded_form(unit);
+  out[0] = static_cast<unsigned char>(form);
+  out[1] = static_cast<unsigned char>(form >> 8);
+  return 1 + ((form + 0xFF00) >> 16);  // 2 for a form above 0xFF
+}
+
 // Encodes `count` units into out, which has room for 2 * count bytes, and returns
-// the bytes written. Each unit stores both bytes of its form and the output moves
-// on by the form's size, without a branch; after a one-byte form the second byte
-// is overwritten by what follows (or left after the result).
+// the bytes written, without a data-dependent branch.
 inline size_t encode_units(const WCHAR* text, size_t count, unsigned char* out) noexcept {
   size_t n = 0;
-  for (size_t k = 0; k < count; ++k) {
-    const unsigned form = encoded_form(text[k]);
-    out[n] = static_cast<unsigned char>(form);
-    out[n + 1] = static_cast<unsigned char>(form >> 8);
-    n += 1 + ((form + 0xFF00) >> 16);  // 2 for a form above 0xFF
-  }
+  for (size_t k = 0; k < count; ++k) n += encode_unit(text[k], out + n);
   return n;
 }
 
@@ -310,114 +379,39 @@ inline size_t encode_units(const WCHAR* text, size_t count, unsigned char* out) 
 // after the result, when within room, may have been set to 0.
 size_t encode_bounded(const WCHAR* text, size_t length, unsigned char* __restrict out,
                       size_t room, size_t* consumed) noexcept {
-  size_t i = 0, n = 0, scratch_end = 0;
-  while (i < length) {
-    if (length - i >= kBlock && room - n >= 2 * kBlock) {
-      // A whole block in place; a block of ASCII is just narrowed.
-      if (narrow_ascii_block(text + i, out + n)) {
-        n += kBlock;
-      } else {
-        n += encode_units(text + i, kBlock, out + n);
-        scratch_end = n + 1;
-      }
-      i += kBlock;
-    } else {
-      // The last units of the text, or the last bytes of room: into a scratch
-      // block, copied out when it fits.
-      const size_t count = length - i < kBlock ? length - i : kBlock;
-      unsigned char block[2 * kBlock];
-      const size_t bytes = encode_units(text + i, count, block);
-      if (bytes > room - n) break;
-      copy_small(out + n, block, bytes);
-      i += count;
-      n += bytes;
-    }
+  size_t i = 0, n = 0;
+  // Whole blocks in place; a block of ASCII is just narrowed (a block that is
+  // not has its 16 bytes overwritten by the at least 16 of its forms).
+  for (; length - i >= kBlock && room - n >= 2 * kBlock; i += kBlock) {
+    n += narrow_ascii_block(text + i, out + n) ? kBlock : encode_units(text + i, kBlock, out + n);
   }
-  // Out of room: as many units as fit, one by one.
-  for (; i < length; ++i) {
-    const unsigned form = encoded_form(text[i]);
-    const size_t size = form > 0xFF ? 2 : 1;
-    if (room - n < size) break;
-    out[n] = static_cast<unsigned char>(form);
-    if (size == 2) out[n + 1] = static_cast<unsigned char>(form >> 8);
-    n += size;
+  // The rest unit by unit, in place while both bytes of a store fit in room; the
+  // last byte of room can only take a one-byte form.
+  for (; i < length && room - n >= 2; ++i) n += encode_unit(text[i], out + n);
+  if (i < length && room - n == 1 && encoded_form(text[i]) <= 0xFF) {
+    out[n++] = static_cast<unsigned char>(encoded_form(text[i++]));
   }
-  // A stray second byte lies only inside room; when the result fills room there
-  // is none, and out[room] is not ours.
-  if (scratch_end > n && n < room) out[n] = 0;
   *consumed = i;
   return n;
 }
 
-// Length of a terminated UTF-16 text, or `limit` when it has no terminator among
-// its first `limit` units.
-#if defined(__SSE2__)
-// Aligned 16-byte blocks, from the one that holds the start of the text: an
-// aligned block never reaches into another page, so reading all of the blocks
-// that hold the text's first unit and its terminator is safe (the C library's
-// strlen does the same); nothing outside the text is used. The address sanitizer
-// would take those reads for overflows.
-__attribute__((no_sanitize_address)) size_t utf16_length(const WCHAR* text, size_t limit) noexcept {
-  const uintptr_t address = reinterpret_cast<uintptr_t>(text);
-  if (address % 2 != 0) {  // a misaligned text, unit by unit
-    size_t length = 0;
-    while (length < limit && text[length]) ++length;
-    return length;
+// Number of units before the terminator among text[0, 16), 16 when there is
+// none. Unit by unit, so that nothing after the terminator is read.
+inline size_t units_before_terminator(const WCHAR* text) noexcept {
+  size_t count = 0;
+#pragma GCC unroll 16
+  for (; count < kBlock; ++count) {
+    if (text[count] == 0) break;
   }
-  const size_t skip = address % 16;  // bytes of the first block before the text
-  const unsigned char* block = reinterpret_cast<const unsigned char*>(address - skip);
-  const __m128i zero = _mm_setzero_si128();
-  unsigned nul = static_cast<unsigned>(_mm_movemask_epi8(
-      _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero))) >> skip;
-  size_t scanned = 0;  // bytes of the text before the current block's rest
-  for (;;) {
-    if (nul != 0) {
-      const size_t at = (scanned + static_cast<size_t>(__builtin_ctz(nul))) / 2;
-      return at < limit ? at : limit;
-    }
-    scanned += 16 - (scanned == 0 ? skip : 0);
-    if (scanned / 2 >= limit) return limit;
-    block += 16;
-    nul = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi16(_mm_load_si128(reinterpret_cast<const __m128i*>(block)), zero)));
-  }
+  return count;
 }
-
-// Narrows whole 32-byte aligned blocks of 16 units while they hold ASCII only and
-// no terminator, and `room` has space for them; returns the units done. `text`
-// must be 32-byte aligned. A block that holds the terminator is read whole, which
-// is safe for the reason given above.
-__attribute__((no_sanitize_address)) size_t narrow_ascii_run(const WCHAR* text, unsigned char* out,
-                                                             size_t room) noexcept {
-  const __m128i above = _mm_set1_epi16(static_cast<short>(0xFF80));
-  const __m128i zero = _mm_setzero_si128();
-  size_t i = 0;
-  for (; room - i >= kBlock; i += kBlock) {
-    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i));
-    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(text + i + 8));
-    const __m128i other = _mm_or_si128(_mm_and_si128(_mm_or_si128(lo, hi), above),
-                                       _mm_or_si128(_mm_cmpeq_epi16(lo, zero), _mm_cmpeq_epi16(hi, zero)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(other, zero)) != 0xFFFF) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
-  }
-  return i;
-}
-#else
-size_t utf16_length(const WCHAR* text, size_t limit) noexcept {
-  size_t length = 0;
-  while (length < limit && text[length]) ++length;
-  return length;
-}
-
-size_t narrow_ascii_run(const WCHAR*, unsigned char*, size_t) noexcept { return 0; }
-#endif
 
 }  // namespace
 
 size_t sjis_decode(const char* text, size_t length, WCHAR* out) noexcept {
   size_t consumed;
-  return decode_bounded(reinterpret_cast<const unsigned char*>(text), length, length, out,
-                        length, &consumed);
+  return decode_bounded(reinterpret_cast<const unsigned char*>(text), length, 0, out, length,
+                        &consumed);
 }
 
 size_t sjis_encode(const WCHAR* text, size_t length, char* out) noexcept {
@@ -442,8 +436,10 @@ size_t sjis_encoded_length(const WCHAR* text, size_t length) noexcept {
   return bytes;
 }
 
-// The terminated conversions find the end of the text one chunk at a time and
-// convert each chunk while it is still in the first-level cache.
+// The terminated conversions read nothing after the terminator. The narrow one
+// finds the end of the text with the C library's strnlen one chunk at a time and
+// converts each chunk, its length known, while it is still in the first-level
+// cache; the wide one tests unit after unit as it goes.
 constexpr size_t kChunk = 4096;
 
 int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
@@ -453,17 +449,17 @@ int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
   const size_t room = static_cast<size_t>(capacity);
   size_t pos = 0, units = 0;
   for (;;) {
-    const void* nul = std::memchr(p + pos, 0, kChunk);
-    const size_t length = nul ? static_cast<size_t>(static_cast<const unsigned char*>(nul) - (p + pos)) : kChunk;
+    const size_t length = strnlen(text + pos, kChunk);
+    // After a whole chunk there is a byte of text or the terminator.
+    const unsigned follow = length == kChunk ? p[pos + kChunk] : 0;
     size_t consumed;
-    // The byte after the chunk is text or the terminator, so it may be read.
-    units += decode_bounded(p + pos, length, length + 1, buffer + units, room - units, &consumed);
+    units += decode_bounded(p + pos, length, follow, buffer + units, room - units, &consumed);
     if (consumed < length) {
       std::memset(buffer, 0, static_cast<size_t>(capacity) * sizeof(WCHAR));
       return 0;
     }
     pos += consumed;
-    if (nul != nullptr) break;
+    if (length < kChunk) break;
   }
   if (units == room) {  // no unit left for the terminator
     std::memset(buffer, 0, static_cast<size_t>(capacity) * sizeof(WCHAR));
@@ -476,28 +472,27 @@ int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
 int utf16_to_sjis(const WCHAR* text, char* buffer, int capacity) noexcept {
   if (capacity < 1) return 0;
   unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
-  const size_t room = static_cast<size_t>(capacity) - 1;
-  // Chunks after the first start at 32-byte boundaries, so that each can begin
-  // with a run of ASCII that is found and narrowed in one pass.
-  const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+  // The terminator's byte is room as well: the last unit may store its zero there.
+  const size_t room = static_cast<size_t>(capacity);
   size_t pos = 0, bytes = 0;
-  size_t limit = address % 2 == 0 ? kChunk - address % 32 / 2 : kChunk;
   for (;;) {
-    if ((address + 2 * pos) % 32 == 0) {
-      const size_t run = narrow_ascii_run(text + pos, out + bytes, room - bytes);
-      pos += run;
-      bytes += run;
+    // The end is found 16 units at a time, each block converted as soon as it is
+    // known to lie before the terminator.
+    const size_t count = units_before_terminator(text + pos);
+    if (count == kBlock && room - bytes >= 2 * kBlock) {
+      bytes += narrow_ascii_block(text + pos, out + bytes) ? kBlock
+                                                            : encode_units(text + pos, kBlock, out + bytes);
+      pos += kBlock;
+      continue;
     }
-    const size_t length = utf16_length(text + pos, limit);
     size_t consumed;
-    bytes += encode_bounded(text + pos, length, out + bytes, room - bytes, &consumed);
-    if (consumed < length) {
-      std::memset(buffer, 0, bytes + 1);
+    bytes += encode_bounded(text + pos, count, out + bytes, room - bytes, &consumed);
+    if (consumed < count || bytes == room) {  // out of room, or no byte left for the terminator
+      std::memset(buffer, 0, bytes < room ? bytes + 1 : room);
       return 0;
     }
-    pos += consumed;
-    if (length < limit) break;
-    limit = kChunk;
+    pos += count;
+    if (count < kBlock) break;
   }
   out[bytes] = 0;
   return static_cast<int>(bytes + 1);

@@ -36,6 +36,7 @@ size_t sjis_encoded_length(const WCHAR* text, size_t length) noexcept;
 // `capacity` (also for a capacity below 1, which leaves the buffer untouched).
 // Never write past `capacity` nor, after a success, past the terminator; after a
 // failure everything they wrote is zero again, so the buffer holds the empty text.
+// Nothing after the terminator of `text` is read.
 int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept;
 int utf16_to_sjis(const WCHAR* text, char* buffer, int capacity) noexcept;
 
