@@ -76,6 +76,30 @@ void to_sjis(FuzzedDataProvider& in) {
   for (int i = result; i < cap; ++i) QZ_FUZZ_CHECK(buffer.get()[i] == 0);
 }
 
+// The terminated conversions behind the exports, on buffers that were not
+// zero-filled first: after a success nothing past the terminator is written;
+// after a failure every unit they wrote is zero again.
+void terminated_forms(FuzzedDataProvider& in) {
+  const bool narrow = in.ConsumeBool();
+  if (narrow) {
+    const Text<char> text(narrow_text(in));
+    const size_t units = qz::sjis_decoded_length(text.get(), text.length());
+    const int cap = capacity(in, units + 1, -1);
+    Block<WCHAR> buffer(cap);
+    const int result = qz::sjis_to_utf16(text.get(), buffer.get(), cap);
+    QZ_FUZZ_CHECK(result == (units + 1 <= static_cast<size_t>(cap < 0 ? 0 : cap) ? static_cast<int>(units + 1) : 0));
+    for (int i = result; i < cap; ++i) QZ_FUZZ_CHECK(buffer.get()[i] == 0x5A || (result == 0 && buffer.get()[i] == 0));
+  } else {
+    const Text<WCHAR> text(wide_text(in));
+    const size_t bytes = qz::sjis_encoded_length(text.get(), text.length());
+    const int cap = capacity(in, bytes + 1, -1);
+    Block<char> buffer(cap);
+    const int result = qz::utf16_to_sjis(text.get(), buffer.get(), cap);
+    QZ_FUZZ_CHECK(result == (bytes + 1 <= static_cast<size_t>(cap < 0 ? 0 : cap) ? static_cast<int>(bytes + 1) : 0));
+    for (int i = result; i < cap; ++i) QZ_FUZZ_CHECK(buffer.get()[i] == 0x5A || (result == 0 && buffer.get()[i] == 0));
+  }
+}
+
 // The counted forms on blocks of exactly `length` bytes or units, without a
 // terminator: nothing may be read past the count, nor written past the room
 // they ask for (`length` units to decode into, 2 * `length` bytes to encode
@@ -111,12 +135,13 @@ void counted(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 5)) {
     case 0: double_byte_test(in); break;
     case 1: double_byte_walk(in); break;
     case 2: to_utf16(in); break;
     case 3: to_sjis(in); break;
-    default: counted(in); break;
+    case 4: counted(in); break;
+    default: terminated_forms(in); break;
   }
   return 0;
 }

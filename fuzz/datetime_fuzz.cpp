@@ -303,11 +303,41 @@ void twins(FuzzedDataProvider& in) {
   failures.check_released();
 }
 
+// A text of whole Shift-JIS characters reads as its UTF-16 twin: a double-byte
+// character is never a separator or a digit.
+void shift_jis_twins(FuzzedDataProvider& in) {
+  const SjisTwins t = sjis_twins(in, 40), u = sjis_twins(in, 20), v = sjis_twins(in, 20);
+  const Text<char> a(t.narrow), b(u.narrow), c(v.narrow);
+  const Text<WCHAR> aw(t.wide), bw(u.wide), cw(v.wide);
+  const bool usual = in.ConsumeBool();
+  const char separator = usual ? '-' : static_cast<char>(character<char>(in) & 0x7F);
+  const char other = usual ? 'T' : static_cast<char>(character<char>(in) & 0x7F);
+  const WCHAR wseparator = static_cast<WCHAR>(separator), wother = static_cast<WCHAR>(other);
+  QZ_FUZZ_CHECK(QZ_MonthToNumericA(a) == QZ_MonthToNumericW(aw));
+  QZ_DATE da{9, 9, 9}, dw{9, 9, 9};
+  QZ_FUZZ_CHECK(QZ_StringDateA(a, &da, separator) == QZ_StringDateW(aw, &dw, wseparator));
+  QZ_FUZZ_CHECK(std::memcmp(&da, &dw, sizeof da) == 0);
+  QZ_TIME ta{9, 9, 9}, tw{9, 9, 9};
+  QZ_FUZZ_CHECK(QZ_StringTimeA(a, &ta) == QZ_StringTimeW(aw, &tw));
+  QZ_FUZZ_CHECK(std::memcmp(&ta, &tw, sizeof ta) == 0);
+  QZ_DATETIME xa{9, 9, 9, 9, 9, 9}, xw{9, 9, 9, 9, 9, 9};
+  // The part buffers hold 31 bytes or units: the same parts only while they fit.
+  if (t.narrow.size() < 32) {
+    QZ_FUZZ_CHECK(QZ_StringDateTimeA(a, &xa, separator, other) == QZ_StringDateTimeW(aw, &xw, wseparator, wother));
+    QZ_FUZZ_CHECK(std::memcmp(&xa, &xw, sizeof xa) == 0);
+  }
+  FILETIME fa{1, 2}, fw{1, 2};
+  if (t.narrow.size() < 32)
+    QZ_FUZZ_CHECK(QZ_StringFileTimeA(a, &fa, separator, other) == QZ_StringFileTimeW(aw, &fw, wseparator, wother));
+  const int inclusive = in.ConsumeBool();
+  QZ_FUZZ_CHECK(QZ_CheckStringDateTimeA(a, b, c, inclusive) == QZ_CheckStringDateTimeW(aw, bw, cw, inclusive));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange<int>(0, 10)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 11)) {
     case 0: calendar(in); break;
     case 1: arithmetic(in); break;
     case 2: names<char>(in); break;
@@ -318,7 +348,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 7: parsing<WCHAR>(in); break;
     case 8: checks<char>(in); break;
     case 9: checks<WCHAR>(in); break;
-    default: twins(in); break;
+    case 10: twins(in); break;
+    default: shift_jis_twins(in); break;
   }
   return 0;
 }

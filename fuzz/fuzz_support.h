@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/allocator.h"
+#include "frame/cp932.h"
 #include "frame/text.h"
 #include "qzutil.h"
 
@@ -240,6 +241,46 @@ inline bool same_text(const char* a, const WCHAR* w, size_t limit = static_cast<
     if (a[i] == 0) return true;
   }
   return true;
+}
+
+// A Shift-JIS text of whole characters (ASCII, half-width katakana and pairs of
+// a lead and a trail byte) and its UTF-16 form, one unit per character: a narrow
+// function that walks by characters treats the narrow text as its wide twin
+// treats the wide one, whenever the characters that matter are ASCII.
+struct SjisTwins {
+  Narrow narrow;
+  Wide wide;
+};
+inline SjisTwins sjis_twins(FuzzedDataProvider& in, size_t max_characters = 120) {
+  static const unsigned char trails[] = {0x40, 0x5C, 0x7E, 0x80, 0x5B, 0x7C, 0xFC, 0x9F, 0xA0};
+  SjisTwins t;
+  const std::string raw = in.ConsumeRandomLengthString(2 * max_characters);
+  for (size_t i = 0; i < raw.size() && t.narrow.size() < 2 * max_characters; ++i) {
+    const unsigned char b = static_cast<unsigned char>(raw[i]);
+    if (b == 0) continue;
+    if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) {
+      t.narrow.push_back(static_cast<char>(b));
+    } else if (i + 1 < raw.size()) {
+      // A lead byte (0x81-0x9F, 0xE0-0xFC) and a trail byte in 0x40-0x7E or 0x80-0xFC.
+      const unsigned char lead = static_cast<unsigned char>(b < 0xA0 ? 0x81 + (b & 0x1F) % 0x1F : 0xE0 + (b % 0x1D));
+      unsigned char trail = static_cast<unsigned char>(raw[++i]);
+      if (trail < 0x40 || trail == 0x7F || trail > 0xFC) trail = trails[trail % sizeof trails];
+      if (!qz::is_trail_byte(trail)) trail = 0x40;
+      t.narrow.push_back(static_cast<char>(lead));
+      t.narrow.push_back(static_cast<char>(trail));
+    }
+  }
+  t.wide.resize(t.narrow.size());
+  t.wide.resize(qz::sjis_decode(t.narrow.data(), t.narrow.size(), &t.wide[0]));
+  return t;
+}
+
+// The UTF-16 form of a narrow result.
+inline Wide decoded(const char* text) {
+  const size_t length = qz::text_length(text);
+  Wide wide(length, WCHAR(0));
+  wide.resize(qz::sjis_decode(text, length, length ? &wide[0] : nullptr));
+  return wide;
 }
 
 // The entries of a filled list are all there and terminated within their blocks

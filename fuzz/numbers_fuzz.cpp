@@ -243,6 +243,25 @@ void twins(FuzzedDataProvider& in) {
   failures.check_released();
 }
 
+// A text of whole Shift-JIS characters reads as its UTF-16 twin: a double-byte
+// character is never a digit, sign, comma, blank or separator.
+void shift_jis_twins(FuzzedDataProvider& in) {
+  const SjisTwins t = sjis_twins(in, 60);
+  const Text<char> a(t.narrow);
+  const Text<WCHAR> w(t.wide);
+  const char c = in.ConsumeBool() ? ',' : static_cast<char>(character<char>(in) & 0x7F);
+  QZ_FUZZ_CHECK(QZ_IsNumericA(a) == QZ_IsNumericW(w));
+  int va = -1, vw = -1;
+  QZ_FUZZ_CHECK(QZ_StringHexA(a, &va) == QZ_StringHexW(w, &vw) && va == vw);
+  QZ_FUZZ_CHECK(QZ_StringCoinageLongLongA(a) == QZ_StringCoinageLongLongW(w));
+  POINT pa{1, 2}, pw{1, 2};
+  QZ_FUZZ_CHECK(QZ_StringPointA(a, &pa, c) == QZ_StringPointW(w, &pw, static_cast<WCHAR>(c)));
+  QZ_FUZZ_CHECK(pa.x == pw.x && pa.y == pw.y);
+  RECT ra{1, 2, 3, 4}, rw{1, 2, 3, 4};
+  QZ_FUZZ_CHECK(QZ_StringRectA(a, &ra, c) == QZ_StringRectW(w, &rw, static_cast<WCHAR>(c)));
+  QZ_FUZZ_CHECK(ra.left == rw.left && ra.top == rw.top && ra.right == rw.right && ra.bottom == rw.bottom);
+}
+
 void swaps(FuzzedDataProvider& in) {
   const WORD w = in.ConsumeIntegral<WORD>();
   const DWORD d = in.ConsumeIntegral<DWORD>();
@@ -256,7 +275,7 @@ void swaps(FuzzedDataProvider& in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange<int>(0, 31)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 32)) {
     case 0: numeric_and_grouping<char>(in); break;
     case 1: numeric_and_grouping<WCHAR>(in); break;
     case 2: amount<char, int>(in, QZ_CoinageStringIntA, QZ_StringCoinageIntA); break;
@@ -286,7 +305,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 26: read_shapes<char>(in); break;
     case 27: read_shapes<WCHAR>(in); break;
     case 28: swaps(in); break;
-    default: twins(in); break;
+    case 29:
+    case 30:
+    case 31: twins(in); break;
+    default: shift_jis_twins(in); break;
   }
   return 0;
 }

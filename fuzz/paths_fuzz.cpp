@@ -213,11 +213,53 @@ void twins(FuzzedDataProvider& in) {
   }
 }
 
+// A path or command line of whole Shift-JIS characters gives the pieces that
+// its UTF-16 twin gives: a trail byte 0x5C is never a backslash.
+void shift_jis_twins(FuzzedDataProvider& in) {
+  const SjisTwins t = sjis_twins(in, 120);
+  const Text<char> a(t.narrow);
+  const Text<WCHAR> w(t.wide);
+  const int which = in.ConsumeIntegralInRange<int>(0, 8);
+  if (which <= 4) {
+    const int cap = static_cast<int>(a.length() + 1);
+    Block<char> ba(cap);
+    Block<WCHAR> bw(cap);
+    const int ra = piece(which, a, ba.get(), cap), rw = piece(which, w, bw.get(), cap);
+    QZ_FUZZ_CHECK((ra < 0) == (rw < 0));
+    if (ra >= 0) QZ_FUZZ_CHECK(decoded(ba.get()) == bw.get() && static_cast<size_t>(rw) == decoded(ba.get()).size());
+  } else if (which == 5) {
+    Block<char> da(260), ra(260), fa(260), ea(260);
+    Block<WCHAR> dw(260), rw(260), fw(260), ew(260);
+    QZ_SplitPathA(a, da.get(), ra.get(), fa.get(), ea.get());
+    QZ_SplitPathW(w, dw.get(), rw.get(), fw.get(), ew.get());
+    // The drive is the first two bytes or units, the folder starts after it: the
+    // same characters only when those are single-byte characters.
+    const bool single = a.length() < 2 || (!qz::is_double_byte(a.get()) && !qz::is_double_byte(a.get() + 1));
+    QZ_FUZZ_CHECK(decoded(fa.get()) == fw.get() && decoded(ea.get()) == ew.get());
+    if (single) QZ_FUZZ_CHECK(decoded(da.get()) == dw.get() && decoded(ra.get()) == rw.get());
+  } else if (which == 6) {
+    Block<char> fa(260), ra(260);
+    Block<WCHAR> fw(260), rw(260);
+    QZ_SplitArgA(a, fa.get(), ra.get());
+    QZ_SplitArgW(w, fw.get(), rw.get());
+    QZ_FUZZ_CHECK(decoded(fa.get()) == fw.get() && decoded(ra.get()) == rw.get());
+  } else {
+    QZ_STRLISTA la{0, nullptr};
+    QZ_STRLISTW lw{0, nullptr};
+    const int ra = which == 7 ? QZ_CmdLineListA(a, &la) : QZ_GetCmdLineParamA(a, &la);
+    const int rw = which == 7 ? QZ_CmdLineListW(w, &lw) : QZ_GetCmdLineParamW(w, &lw);
+    QZ_FUZZ_CHECK(ra == rw && la.count == lw.count);
+    for (int i = 0; i < la.count; ++i) QZ_FUZZ_CHECK(decoded(la.items[i]) == lw.items[i]);
+    QZ_DeleteStrListA(&la);
+    QZ_DeleteStrListW(&lw);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange<int>(0, 9)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 10)) {
     case 0: decomposition<char>(in); break;
     case 1: decomposition<WCHAR>(in); break;
     case 2: split_into_four<char>(in); break;
@@ -227,7 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 6: command_lines<char>(in); break;
     case 7: command_lines<WCHAR>(in); break;
     case 8: twins(in); break;
-    default: command_line_round_trip(in); break;
+    case 9: command_line_round_trip(in); break;
+    default: shift_jis_twins(in); break;
   }
   return 0;
 }

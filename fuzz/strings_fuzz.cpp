@@ -332,11 +332,71 @@ void twins(FuzzedDataProvider& in) {
   QZ_FUZZ_CHECK(same_text(ba.get(), bw.get(), static_cast<size_t>(cap)));
 }
 
+// A narrow text of whole Shift-JIS characters gives, with an ASCII delimiter,
+// trim character or marker, the text that its UTF-16 twin gives with the wide
+// function: no double-byte character is compared, found or cut. Buffers are
+// roomy here (the boundaries are fuzzed above).
+void shift_jis_twins(FuzzedDataProvider& in) {
+  const SjisTwins t = sjis_twins(in);
+  const SjisTwins open_marker = sjis_twins(in, 2), close_marker = sjis_twins(in, 2);
+  const Text<char> a(t.narrow), oa(open_marker.narrow), ca(close_marker.narrow);
+  const Text<WCHAR> w(t.wide), ow(open_marker.wide), cw(close_marker.wide);
+  const char c = static_cast<char>(character<char>(in) & 0x7F);
+  const WCHAR wc = static_cast<WCHAR>(c);
+  const bool quoted = in.ConsumeBool();
+  const int cap = static_cast<int>(2 * a.length() + 4);
+  Block<char> ba(cap);
+  Block<WCHAR> bw(cap);
+  int ra = 0, rw = 0;
+  bool lengths = true;  // results count bytes and units of the same texts
+  switch (in.ConsumeIntegralInRange<int>(0, 9)) {
+    case 0: ra = QZ_StringTrimLeftA(ba.get(), a, cap, c); rw = QZ_StringTrimLeftW(bw.get(), w, cap, wc); break;
+    case 1: ra = QZ_StringTrimRightA(ba.get(), a, cap, c); rw = QZ_StringTrimRightW(bw.get(), w, cap, wc); break;
+    case 2: ra = QZ_StringTrimA(ba.get(), a, cap, c); rw = QZ_StringTrimW(bw.get(), w, cap, wc); break;
+    case 3: ra = QZ_StringZeroSuppressA(ba.get(), a, cap); rw = QZ_StringZeroSuppressW(bw.get(), w, cap); break;
+    case 4: ra = QZ_StringCopyExA(ba.get(), a, c, cap - 1, quoted); rw = QZ_StringCopyExW(bw.get(), w, wc, cap - 1, quoted); break;
+    case 5: ra = QZ_StringCopyExAfterA(ba.get(), a, c, cap, quoted); rw = QZ_StringCopyExAfterW(bw.get(), w, wc, cap, quoted); break;
+    case 6:
+      ra = QZ_StringGetQuotedA(a, ba.get(), cap, oa, ca);
+      rw = QZ_StringGetQuotedW(w, bw.get(), cap, ow, cw);
+      lengths = false;
+      QZ_FUZZ_CHECK(ra == rw);  // both count characters
+      break;
+    case 7:
+      QZ_SetDoublequoteA(a, ba.get(), cap);
+      QZ_SetDoublequoteW(w, bw.get(), cap);
+      lengths = false;
+      break;
+    case 8:
+      QZ_DelDoublequoteA(a, ba.get(), cap);
+      QZ_DelDoublequoteW(w, bw.get(), cap);
+      lengths = false;
+      break;
+    default: {
+      QZ_STRLISTA la{0, nullptr};
+      QZ_STRLISTW lw{0, nullptr};
+      ra = QZ_StringSplitA(a, c, &la, quoted);
+      rw = QZ_StringSplitW(w, wc, &lw, quoted);
+      QZ_FUZZ_CHECK(ra == rw && la.count == lw.count);
+      for (int i = 0; i < la.count; ++i) QZ_FUZZ_CHECK(decoded(la.items[i]) == lw.items[i]);
+      QZ_DeleteStrListA(&la);
+      QZ_DeleteStrListW(&lw);
+      return;
+    }
+  }
+  const Wide from_narrow = decoded(ba.get());
+  QZ_FUZZ_CHECK(from_narrow == bw.get());
+  if (lengths) {
+    QZ_FUZZ_CHECK(static_cast<size_t>(ra) == qz::text_length(ba.get()));
+    QZ_FUZZ_CHECK(static_cast<size_t>(rw) == from_narrow.size());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
-  switch (in.ConsumeIntegralInRange<int>(0, 19)) {
+  switch (in.ConsumeIntegralInRange<int>(0, 20)) {
     case 0: counting<char>(in); break;
     case 1: counting<WCHAR>(in); break;
     case 2: copy_until<char>(in); break;
@@ -356,7 +416,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 16: passwords<char>(in); break;
     case 17: passwords<WCHAR>(in); break;
     case 18: password_round_trip(in); break;
-    default: twins(in); break;
+    case 19: twins(in); break;
+    default: shift_jis_twins(in); break;
   }
   return 0;
 }
