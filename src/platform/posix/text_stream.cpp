@@ -683,9 +683,9 @@ bool stream_failed(FILE* stream) noexcept {
   return (__libc_single_threaded ? ferror_unlocked(stream) : ferror(stream)) != 0;
 }
 
-char* read_line(FILE* stream, bool unicode, char* buffer, int capacity, size_t* length) noexcept {
-  // Narrow reads of a Unicode stream are refused, as the runtime refuses them.
-  if (!stream || !buffer || capacity < 1 || unicode) return nullptr;
+template <class C>
+C* read_line_of(FILE* stream, C* buffer, int capacity, size_t* length) noexcept {
+  if (!stream || !buffer || capacity < 1) return nullptr;
   if (capacity == 1) {
     buffer[0] = 0;
     if (length) *length = 0;
@@ -698,18 +698,14 @@ char* read_line(FILE* stream, bool unicode, char* buffer, int capacity, size_t* 
   return nullptr;
 }
 
+char* read_line(FILE* stream, bool unicode, char* buffer, int capacity, size_t* length) noexcept {
+  // Narrow reads of a Unicode stream are refused, as the runtime refuses them.
+  if (unicode) return nullptr;
+  return read_line_of(stream, buffer, capacity, length);
+}
+
 WCHAR* read_line(FILE* stream, bool unicode, WCHAR* buffer, int capacity, size_t* length) noexcept {
-  if (!stream || !buffer || capacity < 1) return nullptr;
-  if (capacity == 1) {
-    buffer[0] = 0;
-    if (length) *length = 0;
-    return buffer;
-  }
-  TextCookie* c = cookie_of(stream);
-  if (c) return read_through_cookie(c, buffer, capacity, length);
-  // A stream that cannot read: glibc's read fails and sets the error indicator.
-  fgetc(stream);
-  return nullptr;
+  return read_line_of(stream, buffer, capacity, length);
 }
 
 bool write_text(FILE* stream, bool unicode, const char* text, size_t length) noexcept {
