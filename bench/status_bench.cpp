@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,23 @@ void BM_JournalOutA(benchmark::State& state) {
   fs::remove_all(folder);
 }
 BENCHMARK(BM_JournalOutA);
+
+// The wide member writing the same Shift-JIS line.
+void BM_JournalOutW(benchmark::State& state) {
+  const fs::path folder = bench_folder("journalw");
+  setenv("QZ_JOURNAL_PATH", folder.c_str(), 1);
+  const std::basic_string<WCHAR> name(std::begin("bench.log"), std::end("bench.log") - 1);
+  const std::basic_string<WCHAR> message(std::begin(kMessage), std::end(kMessage) - 1);
+  for (auto _ : state) {
+    if (QZ_JournalOutW(name.c_str(), message.c_str(), 256, 0, WCHAR('/')) != 1) {
+      state.SkipWithError("journal write failed");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_JournalOutW);
 
 // The same line (date, time, message, CR LF) appended by open, write, close.
 void BM_RawOpenAppendWriteClose(benchmark::State& state) {

@@ -177,6 +177,27 @@ TEST_F(JournalTest, TenCallsGiveTenLinesInEitherEncoding) {
   }
 }
 
+// Short and long lines alike (the line is formed in a buffer of its own size),
+// each with capacity exactly its length plus the terminator, and one less.
+TEST_F(JournalTest, LinesOfAnyLengthAreWrittenWhole) {
+  for (const size_t length : {size_t(0), size_t(489), size_t(490), size_t(491), size_t(5000)}) {
+    std::string message(length, 'm');
+    if (length > 0) message.back() = 'z';
+    const qztest::wstring wide_message(message.begin(), message.end());
+    const DWORD capacity = static_cast<DWORD>(length + 23);
+    const std::string file = "long" + std::to_string(length) + ".log";
+    const qztest::wstring wide_file(file.begin(), file.end());
+    EXPECT_EQ(QZ_JournalOutA(file.c_str(), message.c_str(), capacity - 1, 0, '/'), 0) << length;
+    EXPECT_EQ(QZ_JournalOutW(wide_file.c_str(), wide_message.c_str(), capacity - 1, 0, WCHAR('/')), 0) << length;
+    ASSERT_EQ(QZ_JournalOutA(file.c_str(), message.c_str(), capacity, 0, '/'), 1) << length;
+    ASSERT_EQ(QZ_JournalOutW(wide_file.c_str(), wide_message.c_str(), capacity, 0, WCHAR('/')), 1) << length;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(narrow_lines(read_bytes(folder_ / file), &lines)) << length;
+    ASSERT_EQ(lines.size(), 2u) << length;
+    for (const std::string& line : lines) EXPECT_TRUE(has_stamp(line, '/', message)) << length;
+  }
+}
+
 TEST_F(JournalTest, JapaneseMessagesAreConvertedToTheFileEncoding) {
   // 日本語 in Shift-JIS and in UTF-16.
   const char* narrow = "\x93\xFA\x96\x7B\x8C\xEA";
@@ -264,6 +285,14 @@ TEST_F(JournalTest, TooLongFolderOrPathWritesNothing) {
   EXPECT_EQ(QZ_JournalOutW(wide_name.c_str(), WIDE("x"), 64, 0, WCHAR('/')), 0);
   EXPECT_TRUE(fs::is_empty(temp)) << "a refused folder must not fall back to TEMP";
   EXPECT_FALSE(fs::exists(folder_));
+  // One character less fits.
+  const std::string fitting = name.substr(1);
+  const qztest::wstring wide_fitting(fitting.begin(), fitting.end());
+  EXPECT_EQ(QZ_JournalOutA(fitting.c_str(), "x", 64, 0, '/'), 1);
+  EXPECT_EQ(QZ_JournalOutW(wide_fitting.c_str(), WIDE("x"), 64, 0, WCHAR('/')), 1);
+  std::vector<std::string> lines;
+  ASSERT_TRUE(narrow_lines(read_bytes(folder_ / fitting), &lines));
+  EXPECT_EQ(lines.size(), 2u);
 }
 
 TEST_F(JournalTest, AJournalHeldOpenElsewhereIsNotWritten) {

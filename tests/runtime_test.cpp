@@ -424,6 +424,29 @@ TYPED_TEST(Format, BoundedByCapacity) {
   expect_format<C>("", -1, 64, "%099999999999999999999999999d", 1);
 }
 
+// Formats at every capacity from 0 to two past the text: the whole text once
+// it and its terminator fit, else -1 and the empty text, and never a write at
+// or past the capacity (checked by expect_format's guard).
+template <class C, class... Args>
+void expect_format_at_every_capacity(const char* expected, const char* pattern, Args... args) {
+  const size_t length = std::char_traits<char>::length(expected);
+  for (size_t capacity = 0; capacity <= length + 2; ++capacity) {
+    const bool fits = capacity > length;
+    expect_format<C>(fits ? expected : "", fits ? static_cast<int>(length) : -1, capacity, pattern, args...);
+  }
+}
+
+// Literal runs, texts and padded fields are placed whole or not at all.
+TYPED_TEST(Format, BoundedAtEveryCapacity) {
+  using C = TypeParam;
+  expect_format_at_every_capacity<C>("2011/04/05 09:03:07 > start", "%s %s > %s", "2011/04/05", "09:03:07", "start");
+  expect_format_at_every_capacity<C>("[  abc|abc  |-0042|  -42]", "[%5s|%-5s|%05d|%5d]", "abc", "abc", -42, -42);
+  expect_format_at_every_capacity<C>("ab%cd 7 x", "ab%%cd %d %s", 7, "x");
+  expect_format_at_every_capacity<C>("literal text only", "literal text only");
+  expect_format_at_every_capacity<C>("", "%s", "");
+  expect_format_at_every_capacity<C>("  A|ff", "%3c|%x", 'A', 255);
+}
+
 TYPED_TEST(Format, NoLengthLimitBeyondTheDestination) {
   using C = TypeParam;
   const std::string long_text(3000, 'q');

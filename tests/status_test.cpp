@@ -1042,6 +1042,55 @@ TEST(StatusEnvironment, ReadEnvironment) {
   }
 }
 
+// Names that share their first letter but differ later, or whose first
+// characters differ only in bit 0x20 without being letters, are told apart.
+TEST(StatusEnvironment, NamesAreComparedWhole) {
+  EnvOverride at("@QZ_STATUS_TEST", "at");
+  EnvOverride first("QZ_STATUS_TEST_A", "first");
+  EnvOverride second("QZ_STATUS_TEST_B", "second");
+  struct Case {
+    const WCHAR* name;
+    qz::os::EnvStatus status;
+    const WCHAR* value;
+  } cases[] = {
+      {WIDE("@QZ_STATUS_TEST"), qz::os::EnvStatus::kSet, WIDE("at")},
+      {WIDE("`QZ_STATUS_TEST"), qz::os::EnvStatus::kNotSet, WIDE("untouched")},
+      {WIDE("`qz_status_test"), qz::os::EnvStatus::kNotSet, WIDE("untouched")},
+      {WIDE("QZ_STATUS_TEST_B"), qz::os::EnvStatus::kSet, WIDE("second")},
+      {WIDE("qz_status_test_a"), qz::os::EnvStatus::kSet, WIDE("first")},
+      {WIDE("\u00C0QZ_STATUS_TEST"), qz::os::EnvStatus::kNotSet, WIDE("untouched")},
+  };
+  for (const Case& c : cases) {
+    WCHAR buffer[16];
+    const qztest::wstring untouched = WIDE("untouched");
+    std::copy(untouched.c_str(), untouched.c_str() + untouched.size() + 1, buffer);
+    EXPECT_EQ(qz::os::read_environment(c.name, buffer, 16), c.status) << qztest::utf8(c.name);
+    EXPECT_EQ(qztest::wstring(buffer), c.value) << qztest::utf8(c.name);
+  }
+}
+
+#ifndef _WIN32
+// Only Linux can hold names that differ in case alone: the exact one wins
+// wherever it stands, else the first that matches without regard to case.
+TEST(StatusEnvironment, ExactNameWinsOverCaseBlindOne) {
+  EnvOverride lower("qz_status_test_case", "lower");
+  EnvOverride upper("QZ_STATUS_TEST_CASE", "upper");
+  const struct {
+    const WCHAR* name;
+    const WCHAR* value;
+  } cases[] = {
+      {WIDE("QZ_STATUS_TEST_CASE"), WIDE("upper")},
+      {WIDE("qz_status_test_case"), WIDE("lower")},
+      {WIDE("Qz_Status_Test_Case"), WIDE("lower")},
+  };
+  for (const auto& c : cases) {
+    WCHAR buffer[16] = {};
+    EXPECT_EQ(qz::os::read_environment(c.name, buffer, 16), qz::os::EnvStatus::kSet) << qztest::utf8(c.name);
+    EXPECT_EQ(qztest::wstring(buffer), c.value) << qztest::utf8(c.name);
+  }
+}
+#endif
+
 TEST(StatusEnvironment, ValuesAreUtf16) {
 #ifdef _WIN32
   SetEnvironmentVariableW(L"QZ_STATUS_TEST_JA", L"\u65E5\u672C");
@@ -1050,6 +1099,9 @@ TEST(StatusEnvironment, ValuesAreUtf16) {
 #endif
   WCHAR buffer[8];
   EXPECT_EQ(qz::os::read_environment(WIDE("QZ_STATUS_TEST_JA"), buffer, 8), qz::os::EnvStatus::kSet);
+  EXPECT_EQ(qztest::wstring(buffer), WIDE("\u65E5\u672C"));
+  // Six bytes of UTF-8, two units: capacity 3 holds them and the terminator.
+  EXPECT_EQ(qz::os::read_environment(WIDE("QZ_STATUS_TEST_JA"), buffer, 3), qz::os::EnvStatus::kSet);
   EXPECT_EQ(qztest::wstring(buffer), WIDE("\u65E5\u672C"));
   EXPECT_EQ(qz::os::read_environment(WIDE("QZ_STATUS_TEST_JA"), buffer, 2), qz::os::EnvStatus::kTooLong);
 #ifdef _WIN32

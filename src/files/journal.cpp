@@ -2,6 +2,7 @@
 // a text file in the folder named by QZ_JOURNAL_PATH (or TEMP), creating the
 // missing folders. The file is opened and closed within the call.
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/literal.h"
 #include "frame/allocator.h"
@@ -38,55 +39,60 @@ QZ_TEXTFILE* open_text(const WCHAR* path, DWORD encoding) noexcept {
 int put_line(QZ_TEXTFILE* file, const char* text) noexcept { return QZ_TextFilePutsA(file, text); }
 int put_line(QZ_TEXTFILE* file, const WCHAR* text) noexcept { return QZ_TextFilePutsW(file, text); }
 
-// An environment value in the caller's characters (Shift-JIS for narrow ones).
-// kTooLong also when the narrow form does not fit.
-os::EnvStatus in_units(os::EnvStatus status, const WCHAR* wide, WCHAR* out) noexcept {
-  if (status == os::EnvStatus::kSet) copy_text(out, kPathCapacity, wide);
-  return status;
+// Units of a terminated text: the C library's strlen for narrow texts.
+size_t units_of(const char* text) noexcept { return std::strlen(text); }
+size_t units_of(const WCHAR* text) noexcept { return text_length(text); }
+
+// Reads an environment value with `read` (a platform reader into a buffer of
+// kPathCapacity units) into out, in the caller's characters: straight for wide
+// ones, converted to Shift-JIS for narrow ones (kTooLong also when the narrow
+// form does not fit). On kNotSet and kTooLong out is not touched.
+template <class Read>
+os::EnvStatus read_value(Read read, WCHAR* out) noexcept {
+  return read(out);
 }
-os::EnvStatus in_units(os::EnvStatus status, const WCHAR* wide, char* out) noexcept {
+template <class Read>
+os::EnvStatus read_value(Read read, char* out) noexcept {
+  WCHAR wide[kPathCapacity];
+  const os::EnvStatus status = read(wide);
   if (status != os::EnvStatus::kSet) return status;
   return utf16_to_sjis(wide, out, kPathCapacity) > 0 ? status : os::EnvStatus::kTooLong;
 }
 
-// The journal folder: QZ_JOURNAL_PATH, or the default folder when that is unset
-// or empty (the empty text when there is none). False when a value does not fit.
+// The journal folder into folder[0..kPathCapacity): QZ_JOURNAL_PATH, or the
+// default folder when that is unset or empty (the empty text when there is
+// none). False when a value does not fit.
 template <class C>
 bool journal_folder(C* folder) noexcept {
   static constexpr auto kVariable = literal<WCHAR>("QZ_JOURNAL_PATH");
-  WCHAR wide[kPathCapacity];
   folder[0] = 0;
-  os::EnvStatus status = in_units(os::read_environment(kVariable.text, wide, kPathCapacity), wide, folder);
+  os::EnvStatus status =
+      read_value([](WCHAR* out) { return os::read_environment(kVariable.text, out, kPathCapacity); }, folder);
   if (status == os::EnvStatus::kTooLong) return false;
   if (status == os::EnvStatus::kSet && folder[0] != 0) return true;
   folder[0] = 0;
-  status = in_units(os::read_temp_folder(wide, kPathCapacity), wide, folder);
+  status = read_value([](WCHAR* out) { return os::read_temp_folder(out, kPathCapacity); }, folder);
   if (status == os::EnvStatus::kNotSet) folder[0] = 0;
   return status != os::EnvStatus::kTooLong;
 }
 
+// The journal path in path[0..kPathCapacity): the folder, a backslash and
+// name, built in place. False when a value or the joined path does not fit.
 template <class C>
-int journal_out(const C* name, const C* message, DWORD capacity, DWORD encoding, C separator) noexcept {
-  if (name == nullptr || message == nullptr) return 0;
-  C date[kStampCapacity] = {};
-  C time[kStampCapacity] = {};
-  current_date(date, separator);
-  current_time(time);
+bool journal_path(const C* name, C* path) noexcept {
+  if (!journal_folder(path)) return false;
+  const size_t folder = units_of(path);
+  if (folder + 1 >= static_cast<size_t>(kPathCapacity)) return false;
+  path[folder] = C('\\');
+  return copy_text(path + folder + 1, kPathCapacity - static_cast<long long>(folder) - 1, name);
+}
 
-  // The line is formed first: one that does not fit in `capacity` is refused
-  // before anything is created or opened.
-  const size_t needed = text_length(date) + 1 + text_length(time) + 3 + text_length(message) + 1;
-  if (needed > capacity) return 0;
-  ScopedBuffer<C> line(needed);
-  static constexpr auto kLayout = literal<C>("%s %s > %s");
-  if (!line || format(line.get(), needed, kLayout.text, date, time, message) < 0) return 0;
-
-  C folder[kPathCapacity];
+// Appends the formed line to the journal `name`: the path, the missing
+// folders, the open for appending, the line and its flush, the close.
+template <class C>
+int append_line(const C* name, const C* line, DWORD encoding) noexcept {
   C path[kPathCapacity];
-  static constexpr auto kBackslash = literal<C>("\\");
-  if (!journal_folder(folder) || !copy_text(path, kPathCapacity, folder) ||
-      !append_text(path, kPathCapacity, kBackslash.text) || !append_text(path, kPathCapacity, name))
-    return 0;
+  if (!journal_path(name, path)) return 0;
   // The folder is looked at only when the open fails, which spares the
   // common case (the folder exists) two file-system calls. When it is
   // missing, every missing level is created and the open tried once more; a
@@ -103,10 +109,39 @@ int journal_out(const C* name, const C* message, DWORD capacity, DWORD encoding,
   // The line may still sit in the stream's buffer, and the close reports
   // nothing: only a flush that succeeds says the line reached the file (a full
   // disk shows only here).
-  int result = put_line(file, line.get());
+  int result = put_line(file, line);
   if (std::fflush(QZ_TextFileHandle(file)) != 0) result = 0;
   QZ_TextFileClose(file);
   return result;
+}
+
+// Lines up to this many units (terminator included) are formed on the stack,
+// longer ones in a block of the library's heap.
+constexpr size_t kShortLine = 512;
+
+template <class C>
+int journal_out(const C* name, const C* message, DWORD capacity, DWORD encoding, C separator) noexcept {
+  if (name == nullptr || message == nullptr) return 0;
+  C date[kStampCapacity] = {};
+  C time[kStampCapacity] = {};
+  current_date(date, separator);
+  current_time(time);
+
+  // The line is formed first: one that does not fit in `capacity` is refused
+  // before anything is created or opened.
+  const size_t needed = units_of(date) + 1 + units_of(time) + 3 + units_of(message) + 1;
+  if (needed > capacity) return 0;
+  static constexpr auto kLayout = literal<C>("%s %s > %s");
+  const auto form_and_append = [&](C* line) noexcept {
+    if (line == nullptr || format(line, needed, kLayout.text, date, time, message) < 0) return 0;
+    return append_line(name, static_cast<const C*>(line), encoding);
+  };
+  if (needed <= kShortLine) {
+    C line[kShortLine];
+    return form_and_append(line);
+  }
+  ScopedBuffer<C> line(needed);
+  return form_and_append(line.get());
 }
 
 }  // namespace

@@ -3,26 +3,45 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "frame/text.h"
 
 namespace qz {
 namespace {
 
-// Writes units into buffer[0..capacity) while the terminator still fits;
-// remembers that something did not.
+// Writes units into buffer[0..capacity) while the terminator still fits (and
+// the text stays within INT_MAX units); remembers that something did not. Each
+// piece is placed whole or not at all, after one check of the room left.
 template <class C>
 class BoundedWriter {
  public:
-  BoundedWriter(C* buffer, size_t capacity) noexcept : buffer_(buffer), capacity_(capacity) {}
+  BoundedWriter(C* buffer, size_t capacity) noexcept
+      : buffer_(buffer), capacity_(capacity), room_(capacity == 0 ? 0 : capacity - 1) {
+    if (room_ > static_cast<size_t>(INT_MAX)) room_ = static_cast<size_t>(INT_MAX);
+  }
 
   void put(C c) noexcept {
-    if (length_ + 1 < capacity_ && length_ < static_cast<size_t>(INT_MAX)) {
-      buffer_[length_++] = c;
+    if (fits(1)) buffer_[length_++] = c;
+  }
+  // `count` units of body (units of the same width, or ASCII digits).
+  template <class Body>
+  void put_block(const Body* body, size_t count) noexcept {
+    if (count == 0 || !fits(count)) return;
+    C* out = buffer_ + length_;
+    if constexpr (std::is_same_v<Body, C>) {
+      std::memcpy(out, body, count * sizeof(C));
     } else {
-      overflow_ = true;
+      for (size_t i = 0; i < count; ++i) out[i] = static_cast<C>(body[i]);
     }
+    length_ += count;
   }
   void put_repeated(C c, size_t count) noexcept {
-    for (size_t i = 0; i < count && !overflow_; ++i) put(c);
+    if (!fits(count)) return;
+    C* out = buffer_ + length_;
+    for (size_t i = 0; i < count; ++i) out[i] = c;
+    length_ += count;
   }
 
   int finish() noexcept {
@@ -37,8 +56,15 @@ class BoundedWriter {
   bool overflow() const noexcept { return overflow_; }
 
  private:
+  bool fits(size_t count) noexcept {
+    if (!overflow_ && count <= room_ - length_) return true;
+    overflow_ = true;
+    return false;
+  }
+
   C* buffer_;
   size_t capacity_;
+  size_t room_;  // the longest text that leaves room for the terminator
   size_t length_ = 0;
   bool overflow_ = false;
 };
@@ -50,31 +76,53 @@ struct Directive {
   bool wide_value = false;  // ll or I64
 };
 
-// Writes a field: sign (or nothing), then body, padded to the width.
+// Writes a field that the width pads: sign (or nothing), then body, `pad`
+// blanks or zeros on the side the directive names.
 template <class C, class Body>
-void put_field(BoundedWriter<C>& out, const Directive& d, bool minus, const Body* body, size_t length,
-               bool numeric) {
-  const size_t used = length + (minus ? 1 : 0);
-  const size_t pad = d.width > used ? d.width - used : 0;
+void put_padded(BoundedWriter<C>& out, const Directive& d, bool minus, const Body* body, size_t length,
+                bool numeric, size_t pad) {
   if (!d.left && !(d.zeros && numeric)) out.put_repeated(C(' '), pad);
   if (minus) out.put(C('-'));
   if (!d.left && d.zeros && numeric) out.put_repeated(C('0'), pad);
-  for (size_t i = 0; i < length && !out.overflow(); ++i) out.put(static_cast<C>(body[i]));
+  out.put_block(body, length);
   if (d.left) out.put_repeated(C(' '), pad);
 }
 
-// Digits of magnitude in radix 10 or 16 into digits[], most significant first.
-size_t unsigned_digits(uint64_t magnitude, unsigned radix, bool upper, char* digits) {
-  const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  char reversed[24];
-  size_t n = 0;
-  do {
-    reversed[n++] = set[magnitude % radix];
-    magnitude /= radix;
-  } while (magnitude != 0);
-  for (size_t i = 0; i < n; ++i) digits[i] = reversed[n - 1 - i];
-  return n;
+// Writes a field: sign (or nothing), then body, padded to the width.
+template <class C, class Body>
+inline void put_field(BoundedWriter<C>& out, const Directive& d, bool minus, const Body* body, size_t length,
+                      bool numeric) {
+  const size_t used = length + (minus ? 1 : 0);
+  if (d.width > used) {
+    put_padded(out, d, minus, body, length, numeric, d.width - used);
+    return;
+  }
+  if (minus) out.put(C('-'));
+  out.put_block(body, length);
 }
+
+// Digits of magnitude in radix 10 or 16 (the only ones used), written
+// backwards so that they end at `end`; returns the first (most significant).
+char* unsigned_digits(uint64_t magnitude, unsigned radix, bool upper, char* end) {
+  char* first = end;
+  if (radix == 10) {
+    do {
+      *--first = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    return first;
+  }
+  const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  do {
+    *--first = set[magnitude & 15];
+    magnitude >>= 4;
+  } while (magnitude != 0);
+  return first;
+}
+
+// Units of a terminated text: the C library's strlen for narrow texts.
+size_t units_of(const char* text) noexcept { return std::strlen(text); }
+size_t units_of(const WCHAR* text) noexcept { return text_length(text); }
 
 }  // namespace
 
@@ -84,7 +132,10 @@ int format_list(C* buffer, size_t capacity, const C* pattern, va_list args) noex
   const C* p = pattern;
   while (*p && !out.overflow()) {
     if (*p != C('%')) {
-      out.put(*p++);
+      // A run of literal units up to the next directive, placed at once.
+      const C* run = p;
+      while (*p && *p != C('%')) ++p;
+      out.put_block(run, static_cast<size_t>(p - run));
       continue;
     }
     ++p;
@@ -116,16 +167,19 @@ int format_list(C* buffer, size_t capacity, const C* pattern, va_list args) noex
     if (kind == 0) break;
     ++p;
     char digits[24];
+    char* const digits_end = digits + sizeof digits;
     if (kind == C('d') || kind == C('i')) {
       const int64_t value = d.wide_value ? va_arg(args, long long) : va_arg(args, int);
       const bool minus = value < 0;
       const uint64_t magnitude = minus ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-      put_field(out, d, minus, digits, unsigned_digits(magnitude, 10, false, digits), true);
+      const char* first = unsigned_digits(magnitude, 10, false, digits_end);
+      put_field(out, d, minus, first, static_cast<size_t>(digits_end - first), true);
     } else if (kind == C('u') || kind == C('x') || kind == C('X')) {
       const uint64_t value =
           d.wide_value ? va_arg(args, unsigned long long) : static_cast<uint64_t>(va_arg(args, unsigned int));
       const unsigned radix = kind == C('u') ? 10 : 16;
-      put_field(out, d, false, digits, unsigned_digits(value, radix, kind == C('X'), digits), true);
+      const char* first = unsigned_digits(value, radix, kind == C('X'), digits_end);
+      put_field(out, d, false, first, static_cast<size_t>(digits_end - first), true);
     } else if (kind == C('c')) {
       const C unit = static_cast<C>(va_arg(args, int));
       put_field(out, d, false, &unit, 1, false);
@@ -133,9 +187,7 @@ int format_list(C* buffer, size_t capacity, const C* pattern, va_list args) noex
       static const C null_text[] = {C('('), C('n'), C('u'), C('l'), C('l'), C(')'), C(0)};
       const C* text = va_arg(args, const C*);
       if (!text) text = null_text;
-      size_t length = 0;
-      while (text[length]) ++length;
-      put_field(out, d, false, text, length, false);
+      put_field(out, d, false, text, units_of(text), false);
     } else {
       // %% and any letter the formatter does not know: the letter itself.
       out.put(kind);

@@ -31,47 +31,65 @@ uint32_t next_code_point(const WCHAR*& p) noexcept {
 
 uint32_t ascii_upper(uint32_t c) noexcept { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// Whether the entry "NAME=value" has the name `name`; *value points after '='.
-bool entry_has_name(const char* entry, const WCHAR* name, bool exact, const char** value) noexcept {
+enum class Match { kNone, kCaseBlind, kExact };
+
+// The first byte of an entry's name turns most entries away. An ASCII byte
+// decodes to itself and matches only the same letter in either case: its key
+// folds bit 0x20 (the few other pairs that this lets through fail the full
+// comparison). A byte from 0x80 on never gives an ASCII unit: all such bytes
+// share one key of their own.
+uint32_t first_key(uint32_t unit) noexcept { return unit < 0x80 ? unit | 0x20 : 0x100; }
+
+// How the name of the entry "NAME=value" matches `name` (not empty); *value
+// points after '=' on a match.
+Match entry_match(const char* entry, const WCHAR* name, const char** value) noexcept {
   const char* equals = std::strchr(entry, '=');
-  if (equals == nullptr || equals == entry) return false;
+  if (equals == nullptr || equals == entry) return Match::kNone;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(entry);
   const unsigned char* end = reinterpret_cast<const unsigned char*>(equals);
   const WCHAR* n = name;
+  bool exact = true;
   while (p < end && *n) {
-    uint32_t a = next_code_point(p, end);
-    uint32_t b = next_code_point(n);
-    if (!exact) a = ascii_upper(a), b = ascii_upper(b);
-    if (a != b) return false;
+    const uint32_t a = next_code_point(p, end);
+    const uint32_t b = next_code_point(n);
+    if (a == b) continue;
+    if (ascii_upper(a) != ascii_upper(b)) return Match::kNone;
+    exact = false;
   }
-  if (p != end || *n) return false;
+  if (p != end || *n) return Match::kNone;
   *value = equals + 1;
-  return true;
+  return exact ? Match::kExact : Match::kCaseBlind;
 }
 
+// The value of the variable: an exact match of the name wins, else the first
+// entry that matches without regard to case. One pass over the environment.
 const char* find_value(const WCHAR* name) noexcept {
   if (environ == nullptr || *name == 0) return nullptr;
-  const char* value = nullptr;
-  for (char** e = environ; *e; ++e)
-    if (entry_has_name(*e, name, true, &value)) return value;
-  for (char** e = environ; *e; ++e)
-    if (entry_has_name(*e, name, false, &value)) return value;
-  return nullptr;
+  const char* case_blind = nullptr;
+  const uint32_t key = first_key(static_cast<uint16_t>(name[0]));
+  for (char** e = environ; *e; ++e) {
+    if (first_key(static_cast<unsigned char>(**e)) != key) continue;
+    const char* value = nullptr;
+    const Match match = entry_match(*e, name, &value);
+    if (match == Match::kExact) return value;
+    if (match == Match::kCaseBlind && case_blind == nullptr) case_blind = value;
+  }
+  return case_blind;
 }
 
 // UTF-16 units of the decoded value, without terminator.
-size_t decoded_length(const char* value) noexcept {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(value);
-  const unsigned char* end = p + std::strlen(value);
+size_t decoded_length(const unsigned char* p, const unsigned char* end) noexcept {
   size_t units = 0;
   while (p < end) units += next_code_point(p, end) >= 0x10000 ? 2 : 1;
   return units;
 }
 
-void decode(const char* value, WCHAR* out) noexcept {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(value);
-  const unsigned char* end = p + std::strlen(value);
+void decode(const unsigned char* p, const unsigned char* end, WCHAR* out) noexcept {
   while (p < end) {
+    if (*p < 0x80) {
+      *out++ = static_cast<WCHAR>(*p++);
+      continue;
+    }
     const uint32_t c = next_code_point(p, end);
     if (c >= 0x10000) {
       *out++ = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
@@ -83,9 +101,14 @@ void decode(const char* value, WCHAR* out) noexcept {
   *out = 0;
 }
 
+// No byte gives more than one unit (four give two), so a value of fewer bytes
+// than `capacity` always fits and is decoded at once; only a longer one is
+// counted first.
 EnvStatus copy_value(const char* value, WCHAR* buffer, size_t capacity) noexcept {
-  if (decoded_length(value) >= capacity) return EnvStatus::kTooLong;
-  decode(value, buffer);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(value);
+  const size_t bytes = std::strlen(value);
+  if (bytes >= capacity && decoded_length(p, p + bytes) >= capacity) return EnvStatus::kTooLong;
+  decode(p, p + bytes, buffer);
   return EnvStatus::kSet;
 }
 
