@@ -635,6 +635,46 @@ TEST_F(FilesTest, TextFileWritesTheWindowsFormat) {
   }
 }
 
+// Lines of every width and encoding around 511 units, where a line stops being
+// copied with its line end and is written in two pieces: the same bytes either
+// way. A stream opened for reading afterwards sees only its own file.
+TEST_F(FilesTest, TextFileWritesLinesOfAnyLengthWhole) {
+  struct Case {
+    bool wide;
+    DWORD encoding;
+  };
+  const Case cases[] = {{false, 0}, {true, 1}, {true, 0}, {false, 1}};
+  const size_t lengths[] = {0, 1, 509, 510, 511, 512, 513, 4095, 4096, 70000};
+  int index = 0;
+  for (const Case& c : cases) {
+    for (size_t length : lengths) {
+      SCOPED_TRACE(std::to_string(c.encoding) + (c.wide ? " W " : " A ") + std::to_string(length));
+      const std::string path = P("len" + std::to_string(index++) + ".txt");
+      std::string line(length, 'x');
+      if (length > 2) line[length / 2] = '\n';
+      QZ_TEXTFILE* file = open_narrow_or_wide(c.wide, path, "w", c.encoding);
+      ASSERT_NE(file, nullptr);
+      EXPECT_EQ(c.wide ? QZ_TextFilePutsW(file, W(line).c_str()) : QZ_TextFilePutsA(file, line.c_str()), 1);
+      QZ_TextFileClose(file);
+      std::string expected = c.encoding == 1 ? B("\xFF\xFE") : "";
+      for (char ch : line + "\n") {
+        if (ch == '\n') expected += c.encoding == 1 ? B("\r\0\n\0") : "\r\n";
+        else expected += c.encoding == 1 ? std::string{ch, '\0'} : std::string(1, ch);
+      }
+      ASSERT_EQ(hex_bytes(read_bytes(path)), hex_bytes(expected));
+    }
+  }
+  write_bytes(P("short.txt"), "ab\r\n");
+  QZ_TEXTFILE* file = QZ_TextFileOpenA(P("short.txt").c_str(), "r", 0);
+  ASSERT_NE(file, nullptr);
+  char buffer[16] = {};
+  EXPECT_EQ(QZ_TextFileGetsA(file, buffer, 16), 1);
+  EXPECT_STREQ(buffer, "ab");
+  EXPECT_EQ(QZ_TextFileGetsA(file, buffer, 16), 0);
+  EXPECT_EQ(QZ_TextFileEof(file), 1);
+  QZ_TextFileClose(file);
+}
+
 TEST_F(FilesTest, TextFileAppendKeepsTheFilesEncoding) {
   struct Case {
     const char* name;
