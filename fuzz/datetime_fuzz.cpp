@@ -1,48 +1,13 @@
 // Fuzz target for dates and times: calendar checks and arithmetic on any field
 // values, month and weekday names, formatting into buffers of exactly the
 // longest text, parsing of any text, and the date-text checks.
+#include "by_width.h"
 #include "fuzz_support.h"
 
 namespace {
 
 using namespace qzfuzz;
-
-int month_number(const char* t) { return QZ_MonthToNumericA(t); }
-int month_number(const WCHAR* t) { return QZ_MonthToNumericW(t); }
-int month_name(int m, char* b, int c) { return QZ_MonthToStringA(m, b, c); }
-int month_name(int m, WCHAR* b, int c) { return QZ_MonthToStringW(m, b, c); }
-BOOL day_of_week(const QZ_DATE* d, WORD* n, char* e, char* j) { return QZ_QueryDayOfWeekA(d, n, e, j); }
-BOOL day_of_week(const QZ_DATE* d, WORD* n, WCHAR* e, WCHAR* j) { return QZ_QueryDayOfWeekW(d, n, e, j); }
-int date_string(const QZ_DATE* d, char* b, char s) { return QZ_DateStringA(d, b, s); }
-int date_string(const QZ_DATE* d, WCHAR* b, WCHAR s) { return QZ_DateStringW(d, b, s); }
-int time_string(const QZ_TIME* t, char* b) { return QZ_TimeStringA(t, b); }
-int time_string(const QZ_TIME* t, WCHAR* b) { return QZ_TimeStringW(t, b); }
-int system_time_string(const SYSTEMTIME* t, char* b, int m, char d, char s) { return QZ_SystemTimeStringA(t, b, m, d, s); }
-int system_time_string(const SYSTEMTIME* t, WCHAR* b, int m, WCHAR d, WCHAR s) { return QZ_SystemTimeStringW(t, b, m, d, s); }
-BOOL file_time_string(const FILETIME* t, char* b, int m, char d, char s) { return QZ_FileTimeStringA(t, b, m, d, s); }
-BOOL file_time_string(const FILETIME* t, WCHAR* b, int m, WCHAR d, WCHAR s) { return QZ_FileTimeStringW(t, b, m, d, s); }
-int current_date(char* b, char s) { return QZ_CurrentDateStringA(b, s); }
-int current_date(WCHAR* b, WCHAR s) { return QZ_CurrentDateStringW(b, s); }
-int current_time(char* b) { return QZ_CurrentTimeStringA(b); }
-int current_time(WCHAR* b) { return QZ_CurrentTimeStringW(b); }
-int current_date_time(char* b, int m, char d, char s) { return QZ_CurrentDateTimeStringA(b, m, d, s); }
-int current_date_time(WCHAR* b, int m, WCHAR d, WCHAR s) { return QZ_CurrentDateTimeStringW(b, m, d, s); }
-int read_date(const char* t, QZ_DATE* d, char s) { return QZ_StringDateA(t, d, s); }
-int read_date(const WCHAR* t, QZ_DATE* d, WCHAR s) { return QZ_StringDateW(t, d, s); }
-int read_time(const char* t, QZ_TIME* r) { return QZ_StringTimeA(t, r); }
-int read_time(const WCHAR* t, QZ_TIME* r) { return QZ_StringTimeW(t, r); }
-int read_date_time(const char* t, QZ_DATETIME* r, char d, char s) { return QZ_StringDateTimeA(t, r, d, s); }
-int read_date_time(const WCHAR* t, QZ_DATETIME* r, WCHAR d, WCHAR s) { return QZ_StringDateTimeW(t, r, d, s); }
-BOOL read_file_time(const char* t, FILETIME* r, char d, char s) { return QZ_StringFileTimeA(t, r, d, s); }
-BOOL read_file_time(const WCHAR* t, FILETIME* r, WCHAR d, WCHAR s) { return QZ_StringFileTimeW(t, r, d, s); }
-int check_date(const char* f, const char* l, const char* d, int i) { return QZ_CheckStringDateA(f, l, d, i); }
-int check_date(const WCHAR* f, const WCHAR* l, const WCHAR* d, int i) { return QZ_CheckStringDateW(f, l, d, i); }
-int check_current_date(const char* f, const char* l, int i) { return QZ_CheckStringCurrentDateA(f, l, i); }
-int check_current_date(const WCHAR* f, const WCHAR* l, int i) { return QZ_CheckStringCurrentDateW(f, l, i); }
-int check_date_time(const char* f, const char* l, const char* d, int i) { return QZ_CheckStringDateTimeA(f, l, d, i); }
-int check_date_time(const WCHAR* f, const WCHAR* l, const WCHAR* d, int i) { return QZ_CheckStringDateTimeW(f, l, d, i); }
-int check_current_date_time(const char* f, const char* l, int i) { return QZ_CheckStringCurrentDateTimeA(f, l, i); }
-int check_current_date_time(const WCHAR* f, const WCHAR* l, int i) { return QZ_CheckStringCurrentDateTimeW(f, l, i); }
+using namespace qzwidth;
 
 // A field value: mostly near the valid ranges, sometimes any 16-bit value.
 WORD field(FuzzedDataProvider& in, int low, int high) {
@@ -103,23 +68,23 @@ void arithmetic(FuzzedDataProvider& in) {
 template <class C>
 void names(FuzzedDataProvider& in) {
   const Text<C> name(text_of<C>(in, 8));
-  const int number = month_number(name.get());
+  const int number = month_to_numeric(name.get());
   QZ_FUZZ_CHECK(number == -1 || (number >= 1 && number <= 12));
   const int month = in.ConsumeIntegralInRange<int>(-1, 14);
   const int cap = capacity(in, 4, -1);
   Block<C> buffer(cap);
-  const int result = month_name(month, buffer.get(), cap);
+  const int result = month_to_string(month, buffer.get(), cap);
   QZ_FUZZ_CHECK(result == 0 || result == 1);
   if (result == 1) {
     QZ_FUZZ_CHECK(buffer.terminated() && qz::text_length(buffer.get()) == 3);
-    QZ_FUZZ_CHECK(month_number(buffer.get()) == month);
+    QZ_FUZZ_CHECK(month_to_numeric(buffer.get()) == month);
   }
   // The weekday names go into buffers of 32 characters, each of them optional.
   const QZ_DATE day = date(in);
   const unsigned wanted = in.ConsumeIntegralInRange<unsigned>(0, 7);
   WORD number_of_day = 0xFFFF;
   Block<C> english(32), japanese(32);
-  const BOOL valid = day_of_week(&day, (wanted & 1) ? &number_of_day : nullptr, (wanted & 2) ? english.get() : nullptr,
+  const BOOL valid = query_day_of_week(&day, (wanted & 1) ? &number_of_day : nullptr, (wanted & 2) ? english.get() : nullptr,
                                  (wanted & 4) ? japanese.get() : nullptr);
   if (valid) {
     if (wanted & 1) QZ_FUZZ_CHECK(number_of_day <= 6);
@@ -170,19 +135,19 @@ void formatting(FuzzedDataProvider& in) {
     }
     case 4: {
       Block<C> buffer(11);
-      (void)current_date(buffer.get(), separator);
+      (void)current_date_string(buffer.get(), separator);
       QZ_FUZZ_CHECK(buffer.terminated());
       break;
     }
     case 5: {
       Block<C> buffer(9);
-      (void)current_time(buffer.get());
+      (void)current_time_string(buffer.get());
       QZ_FUZZ_CHECK(buffer.terminated());
       break;
     }
     default: {
       Block<C> buffer(milliseconds ? 24 : 20);
-      (void)current_date_time(buffer.get(), milliseconds, separator, other);
+      (void)current_date_time_string(buffer.get(), milliseconds, separator, other);
       QZ_FUZZ_CHECK(buffer.terminated());
       break;
     }
@@ -199,21 +164,21 @@ void parsing(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
     case 0: {
       QZ_DATE d{1, 2, 3};
-      const int r = read_date(text.get(), &d, separator);
+      const int r = string_date(text.get(), &d, separator);
       QZ_FUZZ_CHECK(r == 0 || r == 1);
       if (r == 0 && !failures.may_fail()) QZ_FUZZ_CHECK(d.wYear == 0 && d.wMonth == 0 && d.wDay == 0);
       break;
     }
     case 1: {
       QZ_TIME t{1, 2, 3};
-      const int r = read_time(text.get(), &t);
+      const int r = string_time(text.get(), &t);
       QZ_FUZZ_CHECK(r == 0 || r == 1);
       if (r == 0 && !failures.may_fail()) QZ_FUZZ_CHECK(t.wHour == 0 && t.wMinute == 0 && t.wSecond == 0);
       break;
     }
     case 2: {
       QZ_DATETIME t{1, 2, 3, 4, 5, 6};
-      const int r = read_date_time(text.get(), &t, separator, other);
+      const int r = string_date_time(text.get(), &t, separator, other);
       QZ_FUZZ_CHECK(r == 0 || r == 1);
       if (r == 0 && !failures.may_fail()) {
         const QZ_DATETIME zero{};
@@ -223,7 +188,7 @@ void parsing(FuzzedDataProvider& in) {
     }
     default: {
       FILETIME t{0x12345678, 0x9ABCDEF0};
-      const BOOL r = read_file_time(text.get(), &t, separator, other);
+      const BOOL r = string_file_time(text.get(), &t, separator, other);
       if (!r) QZ_FUZZ_CHECK(t.dwLowDateTime == 0x12345678 && t.dwHighDateTime == 0x9ABCDEF0);
       break;
     }
@@ -238,10 +203,10 @@ void checks(FuzzedDataProvider& in) {
   const int inclusive = in.ConsumeIntegralInRange<int>(-1, 2);
   int r = 0;
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0: r = check_date(first.get(), last.get(), tested.get(), inclusive); break;
-    case 1: r = check_current_date(first.get(), last.get(), inclusive); break;
-    case 2: r = check_date_time(first.get(), last.get(), tested.get(), inclusive); break;
-    default: r = check_current_date_time(first.get(), last.get(), inclusive); break;
+    case 0: r = check_string_date(first.get(), last.get(), tested.get(), inclusive); break;
+    case 1: r = check_string_current_date(first.get(), last.get(), inclusive); break;
+    case 2: r = check_string_date_time(first.get(), last.get(), tested.get(), inclusive); break;
+    default: r = check_string_current_date_time(first.get(), last.get(), inclusive); break;
   }
   QZ_FUZZ_CHECK(r >= -1 && r <= 1);
   failures.check_released();

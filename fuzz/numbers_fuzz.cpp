@@ -2,28 +2,13 @@
 // printed and read, hexadecimal texts, point and rectangle texts, byte swaps.
 #include <climits>
 
+#include "by_width.h"
 #include "fuzz_support.h"
 
 namespace {
 
 using namespace qzfuzz;
-
-int is_numeric(const char* t) { return QZ_IsNumericA(t); }
-int is_numeric(const WCHAR* t) { return QZ_IsNumericW(t); }
-int set_delimiter(const char* t, char* b, int c, char d, int g) { return QZ_StringSetDelimiterA(t, b, c, d, g); }
-int set_delimiter(const WCHAR* t, WCHAR* b, int c, WCHAR d, int g) { return QZ_StringSetDelimiterW(t, b, c, d, g); }
-int hex_string(DWORD v, char* b, int w, int s) { return QZ_HexStringA(v, b, w, s); }
-int hex_string(DWORD v, WCHAR* b, int w, int s) { return QZ_HexStringW(v, b, w, s); }
-int string_hex(const char* t, int* v) { return QZ_StringHexA(t, v); }
-int string_hex(const WCHAR* t, int* v) { return QZ_StringHexW(t, v); }
-int point_string(const POINT* p, char* b, char s) { return QZ_PointStringA(p, b, s); }
-int point_string(const POINT* p, WCHAR* b, WCHAR s) { return QZ_PointStringW(p, b, s); }
-int rect_string(const RECT* r, char* b, char s) { return QZ_RectStringA(r, b, s); }
-int rect_string(const RECT* r, WCHAR* b, WCHAR s) { return QZ_RectStringW(r, b, s); }
-int string_point(const char* t, POINT* p, char s) { return QZ_StringPointA(t, p, s); }
-int string_point(const WCHAR* t, POINT* p, WCHAR s) { return QZ_StringPointW(t, p, s); }
-int string_rect(const char* t, RECT* r, char s) { return QZ_StringRectA(t, r, s); }
-int string_rect(const WCHAR* t, RECT* r, WCHAR s) { return QZ_StringRectW(t, r, s); }
+using namespace qzwidth;
 
 template <class C>
 bool all_digits(const C* text) {
@@ -50,7 +35,7 @@ void numeric_and_grouping(FuzzedDataProvider& in) {
   const size_t grouped = group > 0 && length > 0 ? length + (length - 1) / static_cast<size_t>(group) : length;
   const int cap = capacity(in, grouped + 1, -1);
   Block<C> buffer(cap);
-  const int result = set_delimiter(text.get(), buffer.get(), cap, delimiter, group);
+  const int result = string_set_delimiter(text.get(), buffer.get(), cap, delimiter, group);
   QZ_FUZZ_CHECK(result >= -1);
   if (sizeof(C) == 1 && !numeric) {
     QZ_FUZZ_CHECK(result == -1);

@@ -2,39 +2,21 @@
 // multi-selection buffers of the file dialog, command-line splitting into lists,
 // the program's name and folder, and the first-argument split. Only texts: the
 // file system and the process's own command line are not involved.
+#include "by_width.h"
 #include "fuzz_support.h"
 #include "runtime/command_line.h"
 
 namespace {
 
 using namespace qzfuzz;
+using namespace qzwidth;
 
-int drive_number(const char* p) { return QZ_GetDriveNumberA(p); }
-int drive_number(const WCHAR* p) { return QZ_GetDriveNumberW(p); }
 using PieceA = int (*)(const char*, char*, int);
 using PieceW = int (*)(const WCHAR*, WCHAR*, int);
 const PieceA kPiecesA[] = {QZ_GetDriveNameA, QZ_GetDirectoryNameA, QZ_GetFileNameA, QZ_GetFileExtA, QZ_GetNotExtPathA};
 const PieceW kPiecesW[] = {QZ_GetDriveNameW, QZ_GetDirectoryNameW, QZ_GetFileNameW, QZ_GetFileExtW, QZ_GetNotExtPathW};
 int piece(int which, const char* p, char* b, int c) { return kPiecesA[which](p, b, c); }
 int piece(int which, const WCHAR* p, WCHAR* b, int c) { return kPiecesW[which](p, b, c); }
-void split_path(const char* p, char* d, char* r, char* f, char* e) { QZ_SplitPathA(p, d, r, f, e); }
-void split_path(const WCHAR* p, WCHAR* d, WCHAR* r, WCHAR* f, WCHAR* e) { QZ_SplitPathW(p, d, r, f, e); }
-int select_files(const char* s, int n, QZ_STRLISTA* l) { return QZ_GetComnSelectFilesA(s, n, l); }
-int select_files(const WCHAR* s, int n, QZ_STRLISTW* l) { return QZ_GetComnSelectFilesW(s, n, l); }
-int select_count(const char* s) { return QZ_GetComnSelectFileCountA(s); }
-int select_count(const WCHAR* s) { return QZ_GetComnSelectFileCountW(s); }
-int command_list(const char* c, QZ_STRLISTA* l) { return QZ_CmdLineListA(c, l); }
-int command_list(const WCHAR* c, QZ_STRLISTW* l) { return QZ_CmdLineListW(c, l); }
-int parameters(const char* c, QZ_STRLISTA* l) { return QZ_GetCmdLineParamA(c, l); }
-int parameters(const WCHAR* c, QZ_STRLISTW* l) { return QZ_GetCmdLineParamW(c, l); }
-int command(const char* c, char* b, int n) { return QZ_GetCommandA(c, b, n); }
-int command(const WCHAR* c, WCHAR* b, int n) { return QZ_GetCommandW(c, b, n); }
-int command_directory(const char* c, char* b, int n) { return QZ_GetCommandDirectoryA(c, b, n); }
-int command_directory(const WCHAR* c, WCHAR* b, int n) { return QZ_GetCommandDirectoryW(c, b, n); }
-void split_argument(const char* t, char* f, char* r) { QZ_SplitArgA(t, f, r); }
-void split_argument(const WCHAR* t, WCHAR* f, WCHAR* r) { QZ_SplitArgW(t, f, r); }
-void release(QZ_STRLISTA* l) { QZ_DeleteStrListA(l); }
-void release(QZ_STRLISTW* l) { QZ_DeleteStrListW(l); }
 
 template <class C> struct ListOf;
 template <> struct ListOf<char> { using type = QZ_STRLISTA; };
@@ -51,7 +33,7 @@ void decomposition(FuzzedDataProvider& in) {
   const Text<C> path(path_text<C>(in));
   // Any character in front of a colon gives its code minus 0x40; only a path
   // without that colon is refused.
-  const int number = drive_number(path.get());
+  const int number = get_drive_number(path.get());
   if (path.length() < 2 || path.get()[1] != C(':')) QZ_FUZZ_CHECK(number == -1);
   const int which = in.ConsumeIntegralInRange<int>(0, 4);
   const int cap = capacity(in, path.length() + 1, -1);
@@ -94,16 +76,16 @@ void selection(FuzzedDataProvider& in) {
   if (units.size() < 2) units.push_back(0);
   Block<C> buffer(static_cast<long long>(units.size()));
   std::memcpy(buffer.get(), units.data(), units.size() * sizeof(C));
-  const int count = select_count(buffer.get());
+  const int count = get_comn_select_file_count(buffer.get());
   QZ_FUZZ_CHECK(count >= -1);
   const int size = in.ConsumeBool() ? static_cast<int>(units.size())
                                     : in.ConsumeIntegralInRange<int>(-1, static_cast<int>(units.size()));
   typename ListOf<C>::type list{0, nullptr};
-  const int filled = select_files(buffer.get(), size, &list);
+  const int filled = get_comn_select_files(buffer.get(), size, &list);
   QZ_FUZZ_CHECK(filled >= -1);
   if (filled >= 0) {
     QZ_FUZZ_CHECK(filled == list.count);
-    check_and_release(list, release);
+    check_and_release(list, delete_str_list);
   } else {
     QZ_FUZZ_CHECK(list.count == 0 && list.items == nullptr);
   }
@@ -117,20 +99,20 @@ void command_lines(FuzzedDataProvider& in) {
   const int which = in.ConsumeIntegralInRange<int>(0, 4);
   if (which <= 1) {
     typename ListOf<C>::type list{0, nullptr};
-    const int result = which == 0 ? command_list(line.get(), &list) : parameters(line.get(), &list);
+    const int result = which == 0 ? cmd_line_list(line.get(), &list) : get_cmd_line_param(line.get(), &list);
     QZ_FUZZ_CHECK(result == 0 || result == 1);
     if (result == 0) QZ_FUZZ_CHECK(list.count == 0);
-    check_and_release(list, release);
+    check_and_release(list, delete_str_list);
   } else if (which <= 3) {
     const int cap = capacity(in, line.length() + 1, -1);
     Block<C> buffer(cap);
-    const int result = which == 2 ? command(line.get(), buffer.get(), cap) : command_directory(line.get(), buffer.get(), cap);
+    const int result = which == 2 ? get_command(line.get(), buffer.get(), cap) : get_command_directory(line.get(), buffer.get(), cap);
     QZ_FUZZ_CHECK(result == 0 || result == 1);
     if (cap >= 1) QZ_FUZZ_CHECK(buffer.terminated());
   } else {
     const unsigned wanted = in.ConsumeIntegralInRange<unsigned>(0, 3);
     Block<C> first(260), rest(260);
-    split_argument(line.get(), (wanted & 1) ? first.get() : nullptr, (wanted & 2) ? rest.get() : nullptr);
+    split_arg(line.get(), (wanted & 1) ? first.get() : nullptr, (wanted & 2) ? rest.get() : nullptr);
     if (wanted & 1) QZ_FUZZ_CHECK(first.terminated());
     if (wanted & 2) QZ_FUZZ_CHECK(rest.terminated());
   }

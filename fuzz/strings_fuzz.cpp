@@ -1,44 +1,12 @@
 // Fuzz target for the strings family: counting, bounded copies, trimming, zero
 // suppression, splitting, quoted texts and password texts, narrow and wide.
+#include "by_width.h"
 #include "fuzz_support.h"
 
 namespace {
 
 using namespace qzfuzz;
-
-// Overloads that let one template call either variant.
-int code_count(const char* t, char c) { return QZ_GetCodeCountA(t, c); }
-int code_count(const WCHAR* t, WCHAR c) { return QZ_GetCodeCountW(t, c); }
-int code_length(const char* t, char c) { return QZ_GetCodeLengthA(t, c); }
-int code_length(const WCHAR* t, WCHAR c) { return QZ_GetCodeLengthW(t, c); }
-int copy_ex(char* b, const char* t, char d, int l, int q) { return QZ_StringCopyExA(b, t, d, l, q); }
-int copy_ex(WCHAR* b, const WCHAR* t, WCHAR d, int l, int q) { return QZ_StringCopyExW(b, t, d, l, q); }
-int copy_after(char* b, const char* t, char d, int l, int q) { return QZ_StringCopyExAfterA(b, t, d, l, q); }
-int copy_after(WCHAR* b, const WCHAR* t, WCHAR d, int l, int q) { return QZ_StringCopyExAfterW(b, t, d, l, q); }
-int length_copy(const char* t, char* b, int l, int c) { return QZ_StringLengthCopyA(t, b, l, c); }
-int length_copy(const WCHAR* t, WCHAR* b, int l, int c) { return QZ_StringLengthCopyW(t, b, l, c); }
-int trim_left(char* b, const char* t, int c, char ch) { return QZ_StringTrimLeftA(b, t, c, ch); }
-int trim_left(WCHAR* b, const WCHAR* t, int c, WCHAR ch) { return QZ_StringTrimLeftW(b, t, c, ch); }
-int trim_right(char* b, const char* t, int c, char ch) { return QZ_StringTrimRightA(b, t, c, ch); }
-int trim_right(WCHAR* b, const WCHAR* t, int c, WCHAR ch) { return QZ_StringTrimRightW(b, t, c, ch); }
-int trim(char* b, const char* t, int c, char ch) { return QZ_StringTrimA(b, t, c, ch); }
-int trim(WCHAR* b, const WCHAR* t, int c, WCHAR ch) { return QZ_StringTrimW(b, t, c, ch); }
-int zero_suppress(char* b, const char* t, int c) { return QZ_StringZeroSuppressA(b, t, c); }
-int zero_suppress(WCHAR* b, const WCHAR* t, int c) { return QZ_StringZeroSuppressW(b, t, c); }
-int split(const char* t, char d, QZ_STRLISTA* l, int q) { return QZ_StringSplitA(t, d, l, q); }
-int split(const WCHAR* t, WCHAR d, QZ_STRLISTW* l, int q) { return QZ_StringSplitW(t, d, l, q); }
-int csv(const char* t, QZ_STRLISTA* l, int q) { return QZ_StringCSVA(t, l, q); }
-int csv(const WCHAR* t, QZ_STRLISTW* l, int q) { return QZ_StringCSVW(t, l, q); }
-void release(QZ_STRLISTA* l) { QZ_DeleteStrListA(l); }
-void release(QZ_STRLISTW* l) { QZ_DeleteStrListW(l); }
-int get_quoted(const char* t, char* b, int c, const char* o, const char* e) { return QZ_StringGetQuotedA(t, b, c, o, e); }
-int get_quoted(const WCHAR* t, WCHAR* b, int c, const WCHAR* o, const WCHAR* e) { return QZ_StringGetQuotedW(t, b, c, o, e); }
-void set_quotes(const char* t, char* b, int c) { QZ_SetDoublequoteA(t, b, c); }
-void set_quotes(const WCHAR* t, WCHAR* b, int c) { QZ_SetDoublequoteW(t, b, c); }
-void del_quotes(const char* t, char* b, int c) { QZ_DelDoublequoteA(t, b, c); }
-void del_quotes(const WCHAR* t, WCHAR* b, int c) { QZ_DelDoublequoteW(t, b, c); }
-int password(WORD k, const char* t, char* b, int c, int e) { return QZ_StringPasswordA(k, t, b, c, e); }
-int password(WORD k, const WCHAR* t, WCHAR* b, int c, int e) { return QZ_StringPasswordW(k, t, b, c, e); }
+using namespace qzwidth;
 
 template <class C> struct ListOf;
 template <> struct ListOf<char> { using type = QZ_STRLISTA; };
@@ -56,8 +24,8 @@ template <class C>
 void counting(FuzzedDataProvider& in) {
   const Text<C> text(text_of<C>(in));
   const C c = character<C>(in);
-  const int count = code_count(text.get(), c);
-  const int position = code_length(text.get(), c);
+  const int count = get_code_count(text.get(), c);
+  const int position = get_code_length(text.get(), c);
   QZ_FUZZ_CHECK(count >= 0 && static_cast<size_t>(count) <= text.length());
   QZ_FUZZ_CHECK(position >= 0 && static_cast<size_t>(position) <= text.length());
   QZ_FUZZ_CHECK(whole_characters(text.get(), 0, static_cast<size_t>(position)));
@@ -76,10 +44,10 @@ void copy_until(FuzzedDataProvider& in) {
   // delimiter plus one when that is smaller. Without quote handling the stop is
   // the first delimiter (or the end); with it, the delimiter may be passed over
   // inside quotes, so only the end bounds it.
-  const size_t stop = quoted ? text.length() : static_cast<size_t>(code_length(text.get(), delimiter));
+  const size_t stop = quoted ? text.length() : static_cast<size_t>(get_code_length(text.get(), delimiter));
   const long long room = limit < 0 ? 1 : std::min<long long>(limit, static_cast<long long>(stop)) + 1;
   Block<C> buffer(room);
-  const int result = copy_ex(buffer.get(), text.get(), delimiter, limit, quoted);
+  const int result = string_copy_ex(buffer.get(), text.get(), delimiter, limit, quoted);
   QZ_FUZZ_CHECK(result >= 0 && static_cast<long long>(result) < room);
   QZ_FUZZ_CHECK(qz::text_length(buffer.get()) == static_cast<size_t>(result));
   if (limit < 0) QZ_FUZZ_CHECK(result == 0);
@@ -96,7 +64,7 @@ void copy_rest(FuzzedDataProvider& in) {
   const bool quoted = in.ConsumeBool();
   const int limit = in.ConsumeBool() ? capacity(in, text.length() + 1, -2) : in.ConsumeIntegral<int>() % 4096;
   Block<C> buffer(limit);  // limit is the capacity of buffer
-  const int result = copy_after(buffer.get(), text.get(), delimiter, limit, quoted);
+  const int result = string_copy_ex_after(buffer.get(), text.get(), delimiter, limit, quoted);
   QZ_FUZZ_CHECK(result >= 0);
   if (limit < 1) {
     QZ_FUZZ_CHECK(result == 0);
@@ -117,7 +85,7 @@ void copy_length(FuzzedDataProvider& in) {
   const int length = in.ConsumeIntegralInRange<int>(-1, static_cast<int>(text.length()) + 2);
   const int cap = capacity(in, static_cast<size_t>(length < 0 ? 0 : length) + 1, -1);
   Block<C> buffer(cap);
-  const int result = length_copy(text.get(), buffer.get(), length, cap);
+  const int result = string_length_copy(text.get(), buffer.get(), length, cap);
   QZ_FUZZ_CHECK(result == 0 || result == length);
   if (length < 1 || cap < 1 || length >= cap) QZ_FUZZ_CHECK(result == 0);
   if (result > 0) {
@@ -135,10 +103,10 @@ void trimming(FuzzedDataProvider& in) {
   Block<C> buffer(cap);
   int result = 0;
   switch (which) {
-    case 0: result = trim_left(buffer.get(), text.get(), cap, c); break;
-    case 1: result = trim_right(buffer.get(), text.get(), cap, c); break;
-    case 2: result = trim(buffer.get(), text.get(), cap, c); break;
-    default: result = zero_suppress(buffer.get(), text.get(), cap); break;
+    case 0: result = string_trim_left(buffer.get(), text.get(), cap, c); break;
+    case 1: result = string_trim_right(buffer.get(), text.get(), cap, c); break;
+    case 2: result = string_trim(buffer.get(), text.get(), cap, c); break;
+    default: result = string_zero_suppress(buffer.get(), text.get(), cap); break;
   }
   QZ_FUZZ_CHECK(result >= 0);
   if (cap < 1) {
@@ -177,16 +145,16 @@ void splitting(FuzzedDataProvider& in) {
   typename ListOf<C>::type list;
   list.count = 12345;  // whatever the caller's record held
   list.items = nullptr;
-  const int result = comma ? csv(text.get(), &list, quoted) : split(text.get(), delimiter, &list, quoted);
+  const int result = comma ? string_csv(text.get(), &list, quoted) : string_split(text.get(), delimiter, &list, quoted);
   QZ_FUZZ_CHECK(result == 0 || result == 1);
   if (result == 1) {
-    if (delimiter != 0) QZ_FUZZ_CHECK(list.count == code_count(text.get(), delimiter) + 1);
+    if (delimiter != 0) QZ_FUZZ_CHECK(list.count == get_code_count(text.get(), delimiter) + 1);
     QZ_FUZZ_CHECK(list.count >= 1);
   } else {
     QZ_FUZZ_CHECK(text.length() == 0 || failures.may_fail());
     QZ_FUZZ_CHECK(list.count == 0);
   }
-  check_and_release(list, release);
+  check_and_release(list, delete_str_list);
   failures.check_released();
 }
 
@@ -198,7 +166,7 @@ void quoted_text(FuzzedDataProvider& in) {
   const Text<C> closing(text_of<C>(in, 4));
   const int cap = capacity(in, text.length() + 1, -1);
   Block<C> buffer(cap);
-  const int result = get_quoted(text.get(), buffer.get(), cap, opening.get(), closing.get());
+  const int result = string_get_quoted(text.get(), buffer.get(), cap, opening.get(), closing.get());
   QZ_FUZZ_CHECK(result >= 0);
   if (cap < 1) {
     QZ_FUZZ_CHECK(result == 0);
@@ -220,8 +188,8 @@ void quotes(FuzzedDataProvider& in) {
   const bool add = in.ConsumeBool();
   const int cap = capacity(in, text.length() + (add ? 3 : 1), -1);
   Block<C> buffer(cap);
-  if (add) set_quotes(text.get(), buffer.get(), cap);
-  else del_quotes(text.get(), buffer.get(), cap);
+  if (add) set_doublequote(text.get(), buffer.get(), cap);
+  else del_doublequote(text.get(), buffer.get(), cap);
   if (cap < 1) return;
   QZ_FUZZ_CHECK(buffer.terminated());
   const size_t n = qz::text_length(buffer.get());
@@ -251,7 +219,7 @@ void passwords(FuzzedDataProvider& in) {
   const bool encode = in.ConsumeBool();
   const int cap = capacity(in, encode ? 4 * text.length() + 1 : text.length() / 4 + 1, -1);
   Block<C> buffer(cap);
-  const int result = password(key, text.get(), buffer.get(), cap, encode);
+  const int result = string_password(key, text.get(), buffer.get(), cap, encode);
   QZ_FUZZ_CHECK(result >= -1);
   if (result >= 0) {
     QZ_FUZZ_CHECK(result < cap);

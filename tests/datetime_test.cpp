@@ -16,6 +16,7 @@
 #include <thread>
 #include <time.h>
 
+#include "by_width.h"
 #include "frame/allocator.h"
 #include "frame/cp932.h"
 #include "platform/os.h"
@@ -170,77 +171,7 @@ std::string plain(const WCHAR* t) {
 
 std::string repeat(char c, size_t n) { return std::string(n, c); }
 
-// The exports of both widths under one name, for typed tests.
-struct Api {
-  static int MonthToNumeric(const char* t) { return QZ_MonthToNumericA(t); }
-  static int MonthToNumeric(const WCHAR* t) { return QZ_MonthToNumericW(t); }
-  static int MonthToString(int m, char* b, int c) { return QZ_MonthToStringA(m, b, c); }
-  static int MonthToString(int m, WCHAR* b, int c) { return QZ_MonthToStringW(m, b, c); }
-  static BOOL QueryDayOfWeek(const QZ_DATE* d, WORD* n, char* e, char* j) { return QZ_QueryDayOfWeekA(d, n, e, j); }
-  static BOOL QueryDayOfWeek(const QZ_DATE* d, WORD* n, WCHAR* e, WCHAR* j) { return QZ_QueryDayOfWeekW(d, n, e, j); }
-  static int DateString(const QZ_DATE* d, char* b, char s) { return QZ_DateStringA(d, b, s); }
-  static int DateString(const QZ_DATE* d, WCHAR* b, WCHAR s) { return QZ_DateStringW(d, b, s); }
-  static int TimeString(const QZ_TIME* t, char* b) { return QZ_TimeStringA(t, b); }
-  static int TimeString(const QZ_TIME* t, WCHAR* b) { return QZ_TimeStringW(t, b); }
-  static int SystemTimeString(const SYSTEMTIME* t, char* b, int ms, char ds, char dts) {
-    return QZ_SystemTimeStringA(t, b, ms, ds, dts);
-  }
-  static int SystemTimeString(const SYSTEMTIME* t, WCHAR* b, int ms, WCHAR ds, WCHAR dts) {
-    return QZ_SystemTimeStringW(t, b, ms, ds, dts);
-  }
-  static BOOL FileTimeString(const FILETIME* t, char* b, int ms, char ds, char dts) {
-    return QZ_FileTimeStringA(t, b, ms, ds, dts);
-  }
-  static BOOL FileTimeString(const FILETIME* t, WCHAR* b, int ms, WCHAR ds, WCHAR dts) {
-    return QZ_FileTimeStringW(t, b, ms, ds, dts);
-  }
-  static int CurrentDateString(char* b, char s) { return QZ_CurrentDateStringA(b, s); }
-  static int CurrentDateString(WCHAR* b, WCHAR s) { return QZ_CurrentDateStringW(b, s); }
-  static int CurrentTimeString(char* b) { return QZ_CurrentTimeStringA(b); }
-  static int CurrentTimeString(WCHAR* b) { return QZ_CurrentTimeStringW(b); }
-  static int CurrentDateTimeString(char* b, int ms, char ds, char dts) {
-    return QZ_CurrentDateTimeStringA(b, ms, ds, dts);
-  }
-  static int CurrentDateTimeString(WCHAR* b, int ms, WCHAR ds, WCHAR dts) {
-    return QZ_CurrentDateTimeStringW(b, ms, ds, dts);
-  }
-  static int StringDate(const char* t, QZ_DATE* d, char s) { return QZ_StringDateA(t, d, s); }
-  static int StringDate(const WCHAR* t, QZ_DATE* d, WCHAR s) { return QZ_StringDateW(t, d, s); }
-  static int StringTime(const char* t, QZ_TIME* d) { return QZ_StringTimeA(t, d); }
-  static int StringTime(const WCHAR* t, QZ_TIME* d) { return QZ_StringTimeW(t, d); }
-  static int StringDateTime(const char* t, QZ_DATETIME* d, char ds, char dts) {
-    return QZ_StringDateTimeA(t, d, ds, dts);
-  }
-  static int StringDateTime(const WCHAR* t, QZ_DATETIME* d, WCHAR ds, WCHAR dts) {
-    return QZ_StringDateTimeW(t, d, ds, dts);
-  }
-  static BOOL StringFileTime(const char* t, FILETIME* f, char ds, char dts) { return QZ_StringFileTimeA(t, f, ds, dts); }
-  static BOOL StringFileTime(const WCHAR* t, FILETIME* f, WCHAR ds, WCHAR dts) {
-    return QZ_StringFileTimeW(t, f, ds, dts);
-  }
-  static int CheckStringDate(const char* a, const char* b, const char* c, int i) {
-    return QZ_CheckStringDateA(a, b, c, i);
-  }
-  static int CheckStringDate(const WCHAR* a, const WCHAR* b, const WCHAR* c, int i) {
-    return QZ_CheckStringDateW(a, b, c, i);
-  }
-  static int CheckStringCurrentDate(const char* a, const char* b, int i) { return QZ_CheckStringCurrentDateA(a, b, i); }
-  static int CheckStringCurrentDate(const WCHAR* a, const WCHAR* b, int i) {
-    return QZ_CheckStringCurrentDateW(a, b, i);
-  }
-  static int CheckStringDateTime(const char* a, const char* b, const char* c, int i) {
-    return QZ_CheckStringDateTimeA(a, b, c, i);
-  }
-  static int CheckStringDateTime(const WCHAR* a, const WCHAR* b, const WCHAR* c, int i) {
-    return QZ_CheckStringDateTimeW(a, b, c, i);
-  }
-  static int CheckStringCurrentDateTime(const char* a, const char* b, int i) {
-    return QZ_CheckStringCurrentDateTimeA(a, b, i);
-  }
-  static int CheckStringCurrentDateTime(const WCHAR* a, const WCHAR* b, int i) {
-    return QZ_CheckStringCurrentDateTimeW(a, b, i);
-  }
-};
+using namespace qzwidth;
 
 template <class C>
 class DateTimeText : public ::testing::Test {};
@@ -600,7 +531,7 @@ TYPED_TEST(DateTimeText, MonthToNumeric) {
       {"dec", 12}, {"January", -1}, {"Sept", -1}, {"", -1}, {"Ja", -1}, {"Jan.", -1}, {" Jan", -1},
       {"Jan ", -1}, {"J@N", -1}, {"1", -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(Api::MonthToNumeric(text<C>(c.name).c_str()), c.month) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(month_to_numeric(text<C>(c.name).c_str()), c.month) << c.name;
 }
 
 TEST(MonthToNumeric, ShiftJisTextsNeverMatch) {
@@ -615,9 +546,9 @@ TYPED_TEST(DateTimeText, MonthToString) {
   const char* const names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   for (int month = 1; month <= 12; ++month) {
     GuardedBuffer<C> buffer(32);
-    EXPECT_EQ(Api::MonthToString(month, buffer.get(), 32), 1);
+    EXPECT_EQ(month_to_string(month, buffer.get(), 32), 1);
     EXPECT_EQ(plain(buffer.get()), names[month - 1]);
-    EXPECT_EQ(Api::MonthToNumeric(buffer.get()), month);
+    EXPECT_EQ(month_to_numeric(buffer.get()), month);
   }
   struct Case {
     int month, capacity, result;
@@ -626,12 +557,12 @@ TYPED_TEST(DateTimeText, MonthToString) {
   const Case refused[] = {{0, 32, 0}, {13, 32, 0}, {-1, 32, 0}, {9, 3, 0}, {9, 1, 0}, {9, 0, 0}, {9, -5, 0}};
   for (const Case& c : refused) {
     GuardedBuffer<C> buffer(4, C('#'));
-    EXPECT_EQ(Api::MonthToString(c.month, buffer.get(), c.capacity), c.result) << c.month << " " << c.capacity;
+    EXPECT_EQ(month_to_string(c.month, buffer.get(), c.capacity), c.result) << c.month << " " << c.capacity;
     for (int i = 0; i < 4; ++i) EXPECT_EQ(buffer[i], C('#'));
     EXPECT_TRUE(buffer.intact());
   }
   GuardedBuffer<C> exact(4);
-  EXPECT_EQ(Api::MonthToString(9, exact.get(), 4), 1);
+  EXPECT_EQ(month_to_string(9, exact.get(), 4), 1);
   EXPECT_EQ(plain(exact.get()), "Sep");
   EXPECT_TRUE(exact.intact());
 }
@@ -682,12 +613,12 @@ TEST(QueryDayOfWeek, NarrowNames) {
 TYPED_TEST(DateTimeText, QueryDayOfWeekOutputsAreOptionalAndUntouchedOnFailure) {
   using C = TypeParam;
   const QZ_DATE valid = date(2011, 3, 9);
-  EXPECT_NE(Api::QueryDayOfWeek(&valid, nullptr, static_cast<C*>(nullptr), static_cast<C*>(nullptr)), FALSE);
+  EXPECT_NE(query_day_of_week(&valid, nullptr, static_cast<C*>(nullptr), static_cast<C*>(nullptr)), FALSE);
   WORD number = 99;
-  EXPECT_NE(Api::QueryDayOfWeek(&valid, &number, static_cast<C*>(nullptr), static_cast<C*>(nullptr)), FALSE);
+  EXPECT_NE(query_day_of_week(&valid, &number, static_cast<C*>(nullptr), static_cast<C*>(nullptr)), FALSE);
   EXPECT_EQ(number, 3);
   GuardedBuffer<C> only(32);
-  EXPECT_NE(Api::QueryDayOfWeek(&valid, nullptr, only.get(), static_cast<C*>(nullptr)), FALSE);
+  EXPECT_NE(query_day_of_week(&valid, nullptr, only.get(), static_cast<C*>(nullptr)), FALSE);
   EXPECT_EQ(plain(only.get()), "Wednes");
 
   const QZ_DATE invalid[] = {date(2011, 2, 29), date(1600, 12, 31), date(30828, 1, 1), date(2011, 0, 1),
@@ -695,11 +626,11 @@ TYPED_TEST(DateTimeText, QueryDayOfWeekOutputsAreOptionalAndUntouchedOnFailure) 
   for (const QZ_DATE& d : invalid) {
     WORD n = 99;
     GuardedBuffer<C> english(32, C('#')), japanese(32, C('#'));
-    EXPECT_EQ(Api::QueryDayOfWeek(&d, &n, english.get(), japanese.get()), FALSE) << d.wYear << "-" << d.wMonth;
+    EXPECT_EQ(query_day_of_week(&d, &n, english.get(), japanese.get()), FALSE) << d.wYear << "-" << d.wMonth;
     EXPECT_EQ(n, 99);
     EXPECT_EQ(english[0], C('#'));
     EXPECT_EQ(japanese[0], C('#'));
-    EXPECT_EQ(Api::QueryDayOfWeek(&d, nullptr, static_cast<C*>(nullptr), static_cast<C*>(nullptr)), FALSE);
+    EXPECT_EQ(query_day_of_week(&d, nullptr, static_cast<C*>(nullptr), static_cast<C*>(nullptr)), FALSE);
   }
 }
 
@@ -720,7 +651,7 @@ TYPED_TEST(DateTimeText, DateString) {
   };
   for (const Case& c : cases) {
     GuardedBuffer<C> buffer(18);
-    const int n = Api::DateString(&c.date, buffer.get(), C(c.separator));
+    const int n = date_string(&c.date, buffer.get(), C(c.separator));
     EXPECT_EQ(plain(buffer.get()), c.expected);
     EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected)));
     EXPECT_TRUE(buffer.intact());
@@ -739,7 +670,7 @@ TYPED_TEST(DateTimeText, TimeString) {
   };
   for (const Case& c : cases) {
     GuardedBuffer<C> buffer(18);
-    EXPECT_EQ(Api::TimeString(&c.time, buffer.get()), static_cast<int>(std::strlen(c.expected)));
+    EXPECT_EQ(time_string(&c.time, buffer.get()), static_cast<int>(std::strlen(c.expected)));
     EXPECT_EQ(plain(buffer.get()), c.expected);
     EXPECT_TRUE(buffer.intact());
   }
@@ -769,7 +700,7 @@ TYPED_TEST(DateTimeText, SystemTimeString) {
   for (const Case& c : cases) {
     const int room = c.milliseconds ? 42 : 36;
     GuardedBuffer<C> buffer(room);
-    const int n = Api::SystemTimeString(&c.time, buffer.get(), c.milliseconds, C(c.date_separator),
+    const int n = system_time_string(&c.time, buffer.get(), c.milliseconds, C(c.date_separator),
                                         C(c.date_time_separator));
     EXPECT_EQ(plain(buffer.get()), c.expected);
     EXPECT_EQ(n, static_cast<int>(std::strlen(c.expected)));
@@ -816,7 +747,7 @@ TYPED_TEST(DateTimeText, FileTimeString) {
   for (const Case& c : cases) {
     const FILETIME f = qz::filetime_of(count(c.utc));
     GuardedBuffer<C> buffer(42);
-    ASSERT_NE(Api::FileTimeString(&f, buffer.get(), c.milliseconds, C('/'), C(' ')), FALSE) << describe(c.utc);
+    ASSERT_NE(file_time_string(&f, buffer.get(), c.milliseconds, C('/'), C(' ')), FALSE) << describe(c.utc);
     EXPECT_EQ(plain(buffer.get()), expected_local_text<C>(count(c.utc), c.milliseconds));
     if (platform_offset() == 9 * kHour) EXPECT_EQ(plain(buffer.get()), c.tokyo);
     EXPECT_TRUE(buffer.intact());
@@ -834,7 +765,7 @@ TYPED_TEST(DateTimeText, FileTimeStringRefusesCountsThatAreNoTime) {
   for (uint64_t value : bad) {
     const FILETIME f = qz::filetime_of(value);
     GuardedBuffer<C> buffer(42, C('#'));
-    EXPECT_EQ(Api::FileTimeString(&f, buffer.get(), 1, C('/'), C(' ')), FALSE) << value;
+    EXPECT_EQ(file_time_string(&f, buffer.get(), 1, C('/'), C(' ')), FALSE) << value;
     EXPECT_EQ(buffer[0], C('#'));
   }
 }
@@ -865,10 +796,10 @@ TYPED_TEST(DateTimeText, FileTimesShiftByTheOffsetInForceNow) {
     QZ_SystemTimeStringA(&local, expected, 1, '-', 'T');
     const FILETIME f = qz::filetime_of(count(utc));
     GuardedBuffer<C> buffer(42);
-    ASSERT_NE(Api::FileTimeString(&f, buffer.get(), 1, C('-'), C('T')), FALSE) << describe(utc);
+    ASSERT_NE(file_time_string(&f, buffer.get(), 1, C('-'), C('T')), FALSE) << describe(utc);
     EXPECT_EQ(plain(buffer.get()), expected) << describe(utc);
     FILETIME back{};
-    ASSERT_NE(Api::StringFileTime(text<C>(expected).c_str(), &back, C('-'), C('T')), FALSE) << expected;
+    ASSERT_NE(string_file_time(text<C>(expected).c_str(), &back, C('-'), C('T')), FALSE) << expected;
     EXPECT_EQ(qz::count_of(back), count(utc)) << expected;
   }
   enter_zone("Asia/Tokyo");
@@ -878,10 +809,10 @@ TYPED_TEST(DateTimeText, ClockFormatters) {
   using C = TypeParam;
   on_one_day([](const SYSTEMTIME& before) {
     GuardedBuffer<C> date_text(18), time_text(18), plain_text(36), ms_text(42);
-    const int nd = Api::CurrentDateString(date_text.get(), C('.'));
-    const int nt = Api::CurrentTimeString(time_text.get());
-    const int ndt = Api::CurrentDateTimeString(plain_text.get(), 0, C('-'), C('T'));
-    const int nms = Api::CurrentDateTimeString(ms_text.get(), 1, C('/'), C(' '));
+    const int nd = current_date_string(date_text.get(), C('.'));
+    const int nt = current_time_string(time_text.get());
+    const int ndt = current_date_time_string(plain_text.get(), 0, C('-'), C('T'));
+    const int nms = current_date_time_string(ms_text.get(), 1, C('/'), C(' '));
     const SYSTEMTIME after = test_clock();
     if (!same_day(before, after)) return false;
     char expected[42];
@@ -945,7 +876,7 @@ TYPED_TEST(DateTimeText, StringDate) {
     QZ_DATE d{111, 222, 333};
     const qztest::ExactText<C> t(text<C>(c.text).c_str());
     const long blocks = qz::test_hooks::live_blocks();
-    EXPECT_EQ(Api::StringDate(t.get(), &d, C(c.separator)), c.result) << c.text;
+    EXPECT_EQ(string_date(t.get(), &d, C(c.separator)), c.result) << c.text;
     EXPECT_EQ(d.wYear, c.year) << c.text;
     EXPECT_EQ(d.wMonth, c.month) << c.text;
     EXPECT_EQ(d.wDay, c.day) << c.text;
@@ -963,13 +894,13 @@ TYPED_TEST(DateTimeText, ReadersTakeStrayQuotes) {
     const qztest::ExactText<C> exact(text<C>(t).c_str());
     const long blocks = qz::test_hooks::live_blocks();
     QZ_DATE d;
-    EXPECT_EQ(Api::StringDate(exact.get(), &d, C('/')), 1) << t;
+    EXPECT_EQ(string_date(exact.get(), &d, C('/')), 1) << t;
     QZ_TIME tm;
-    EXPECT_EQ(Api::StringTime(exact.get(), &tm), 1) << t;
+    EXPECT_EQ(string_time(exact.get(), &tm), 1) << t;
     QZ_DATETIME dt;
-    Api::StringDateTime(exact.get(), &dt, C('/'), C(' '));
+    string_date_time(exact.get(), &dt, C('/'), C(' '));
     FILETIME f;
-    Api::StringFileTime(exact.get(), &f, C('-'), C('T'));
+    string_file_time(exact.get(), &f, C('-'), C('T'));
     EXPECT_EQ(qz::test_hooks::live_blocks(), blocks) << t;
   }
 }
@@ -987,7 +918,7 @@ TYPED_TEST(DateTimeText, StringTime) {
   };
   for (const Case& c : cases) {
     QZ_TIME t{7, 7, 7};
-    EXPECT_EQ(Api::StringTime(text<C>(c.text).c_str(), &t), c.result) << c.text;
+    EXPECT_EQ(string_time(text<C>(c.text).c_str(), &t), c.result) << c.text;
     EXPECT_EQ(t.wHour, c.hour) << c.text;
     EXPECT_EQ(t.wMinute, c.minute) << c.text;
     EXPECT_EQ(t.wSecond, c.second) << c.text;
@@ -1025,7 +956,7 @@ TYPED_TEST(DateTimeText, StringDateTime) {
   for (const Case& c : cases) {
     QZ_DATETIME d{1, 2, 3, 4, 5, 6};
     const qztest::ExactText<C> t(text<C>(c.text.c_str()).c_str());
-    EXPECT_EQ(Api::StringDateTime(t.get(), &d, C(c.date_separator), C(c.date_time_separator)), c.result) << c.text;
+    EXPECT_EQ(string_date_time(t.get(), &d, C(c.date_separator), C(c.date_time_separator)), c.result) << c.text;
     EXPECT_EQ(std::memcmp(&d, &c.expected, sizeof d), 0)
         << c.text << ": " << d.wYear << " " << d.wMonth << " " << d.wDay << " " << d.wHour << " " << d.wMinute
         << " " << d.wSecond;
@@ -1072,7 +1003,7 @@ TYPED_TEST(DateTimeText, StringFileTime) {
     FILETIME f{0xDEADBEEF, 0xFEEDFACE};
     const qztest::ExactText<C> t(text<C>(c.text).c_str());
     const long blocks = qz::test_hooks::live_blocks();
-    const BOOL result = Api::StringFileTime(t.get(), &f, C(c.date_separator), C(c.date_time_separator));
+    const BOOL result = string_file_time(t.get(), &f, C(c.date_separator), C(c.date_time_separator));
     EXPECT_EQ(qz::test_hooks::live_blocks(), blocks) << c.text;
     ASSERT_EQ(result != FALSE, c.ok) << c.text;
     if (c.ok) {
@@ -1092,9 +1023,9 @@ TYPED_TEST(DateTimeText, FileTimeTextRoundTrip) {
   for (const SYSTEMTIME& s : samples) {
     const FILETIME f = qz::filetime_of(count(s));
     C buffer[42];
-    ASSERT_NE(Api::FileTimeString(&f, buffer, 1, C('-'), C('T')), FALSE);
+    ASSERT_NE(file_time_string(&f, buffer, 1, C('-'), C('T')), FALSE);
     FILETIME back{};
-    ASSERT_NE(Api::StringFileTime(buffer, &back, C('-'), C('T')), FALSE) << plain(buffer);
+    ASSERT_NE(string_file_time(buffer, &back, C('-'), C('T')), FALSE) << plain(buffer);
     EXPECT_EQ(qz::count_of(back), qz::count_of(f)) << plain(buffer);
   }
 }
@@ -1125,11 +1056,11 @@ TYPED_TEST(DateTimeText, ReadersReleaseTheirListsWhenAllocationFails) {
     const long blocks = qz::test_hooks::live_blocks();
     qz::test_hooks::fail_allocation(nth);
     FILETIME f{1, 2};
-    const BOOL ok = Api::StringFileTime(t.c_str(), &f, C('-'), C('T'));
+    const BOOL ok = string_file_time(t.c_str(), &f, C('-'), C('T'));
     QZ_DATETIME dt{1, 2, 3, 4, 5, 6};
-    const int dt_ok = Api::StringDateTime(t.c_str(), &dt, C('-'), C('T'));
+    const int dt_ok = string_date_time(t.c_str(), &dt, C('-'), C('T'));
     QZ_DATE d{1, 2, 3};
-    const int d_ok = Api::StringDate(t.c_str(), &d, C('-'));
+    const int d_ok = string_date(t.c_str(), &d, C('-'));
     qz::test_hooks::fail_allocation(0);
     EXPECT_EQ(qz::test_hooks::live_blocks(), blocks) << nth;
     if (ok) EXPECT_EQ(qz::count_of(f), local_to_utc(st(2011, 3, 9, 14, 5, 9, 7))) << nth;
@@ -1191,7 +1122,7 @@ TYPED_TEST(DateTimeText, CheckStringDate) {
       {"2011-03-01", "2011-03-31", repeat('0', 13) + "2011-03-09", -1, -1},
       {"2011-03-01", repeat('0', 100) + "2011-03-31", "2011-03-09", -1, -1},
   };
-  expect_text_checks<C>(cases, [](const C* a, const C* b, const C* t, int i) { return Api::CheckStringDate(a, b, t, i); });
+  expect_text_checks<C>(cases, [](const C* a, const C* b, const C* t, int i) { return check_string_date(a, b, t, i); });
 }
 
 TYPED_TEST(DateTimeText, CheckStringDateTime) {
@@ -1212,7 +1143,7 @@ TYPED_TEST(DateTimeText, CheckStringDateTime) {
       {repeat('0', 200) + "2011-03-09T14:05:09", "2011-03-09T18:00:00", "2011-03-09T15:00:00", 1, 1},
   };
   expect_text_checks<C>(cases,
-                        [](const C* a, const C* b, const C* t, int i) { return Api::CheckStringDateTime(a, b, t, i); });
+                        [](const C* a, const C* b, const C* t, int i) { return check_string_date_time(a, b, t, i); });
 }
 
 template <class C>
@@ -1250,8 +1181,8 @@ TYPED_TEST(DateTimeText, CheckStringCurrentDate) {
                    {today, bad, -1}};
       int closed[7], open[7];
       for (int i = 0; i < 7; ++i) {
-        closed[i] = Api::CheckStringCurrentDate(cases[i].first.c_str(), cases[i].last.c_str(), 1);
-        open[i] = Api::CheckStringCurrentDate(cases[i].first.c_str(), cases[i].last.c_str(), 0);
+        closed[i] = check_string_current_date(cases[i].first.c_str(), cases[i].last.c_str(), 1);
+        open[i] = check_string_current_date(cases[i].first.c_str(), cases[i].last.c_str(), 0);
       }
       const SYSTEMTIME after = test_clock();
       if (!same_day(now, after) || (after.wHour == 23 && after.wMinute == 59 && after.wSecond == 59)) return false;
@@ -1271,9 +1202,9 @@ TYPED_TEST(DateTimeText, CheckStringCurrentDateRefusesLongTexts) {
   const auto first_too_long = text<C>((repeat('0', 13) + "1601-01-02").c_str());
   const auto last = text<C>("30827-12-31");
   const auto last_too_long = text<C>((repeat('0', 12) + "30827-12-31").c_str());  // 23 characters
-  EXPECT_EQ(Api::CheckStringCurrentDate(first.c_str(), last.c_str(), 1), 1);
-  EXPECT_EQ(Api::CheckStringCurrentDate(first_too_long.c_str(), last.c_str(), 1), -1);
-  EXPECT_EQ(Api::CheckStringCurrentDate(first.c_str(), last_too_long.c_str(), 1), -1);
+  EXPECT_EQ(check_string_current_date(first.c_str(), last.c_str(), 1), 1);
+  EXPECT_EQ(check_string_current_date(first_too_long.c_str(), last.c_str(), 1), -1);
+  EXPECT_EQ(check_string_current_date(first.c_str(), last_too_long.c_str(), 1), -1);
 }
 
 TYPED_TEST(DateTimeText, CheckStringCurrentDateTime) {
@@ -1284,16 +1215,16 @@ TYPED_TEST(DateTimeText, CheckStringCurrentDateTime) {
     const SYSTEMTIME now = test_clock();
     const auto hour_ago = date_time_text<C>(moved(now, -kHour), 1), in_an_hour = date_time_text<C>(moved(now, kHour), 1);
     const auto bad = text<C>("2011-03-09T14:05:60");
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), in_an_hour.c_str(), 1), 1);
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), in_an_hour.c_str(), 0), 1);
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(in_an_hour.c_str(), hour_ago.c_str(), 1), 0);
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), hour_ago.c_str(), 1), 0);
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(bad.c_str(), in_an_hour.c_str(), 1), -1);
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), bad.c_str(), 1), -1);
+    EXPECT_EQ(check_string_current_date_time(hour_ago.c_str(), in_an_hour.c_str(), 1), 1);
+    EXPECT_EQ(check_string_current_date_time(hour_ago.c_str(), in_an_hour.c_str(), 0), 1);
+    EXPECT_EQ(check_string_current_date_time(in_an_hour.c_str(), hour_ago.c_str(), 1), 0);
+    EXPECT_EQ(check_string_current_date_time(hour_ago.c_str(), hour_ago.c_str(), 1), 0);
+    EXPECT_EQ(check_string_current_date_time(bad.c_str(), in_an_hour.c_str(), 1), -1);
+    EXPECT_EQ(check_string_current_date_time(hour_ago.c_str(), bad.c_str(), 1), -1);
     // The clock is compared with its milliseconds: 20 ms ago lies behind it.
     const auto just_before = date_time_text<C>(moved(test_clock(), -20 * static_cast<int64_t>(kMs)), 1);
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(just_before.c_str(), in_an_hour.c_str(), 0), 1);
-    EXPECT_EQ(Api::CheckStringCurrentDateTime(hour_ago.c_str(), just_before.c_str(), 1), 0);
+    EXPECT_EQ(check_string_current_date_time(just_before.c_str(), in_an_hour.c_str(), 0), 1);
+    EXPECT_EQ(check_string_current_date_time(hour_ago.c_str(), just_before.c_str(), 1), 0);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "by_width.h"
 #include "frame/allocator.h"
 #include "test_support.h"
 
@@ -19,23 +20,7 @@ std::basic_string<C> contents(const GuardedBuffer<C>& buffer) {
   return std::basic_string<C>(buffer.get());
 }
 
-// The same export for both widths, chosen by the unit type.
-int is_numeric(const char* t) { return QZ_IsNumericA(t); }
-int is_numeric(const WCHAR* t) { return QZ_IsNumericW(t); }
-int set_delimiter(const char* t, char* b, int c, char d, int g) { return QZ_StringSetDelimiterA(t, b, c, d, g); }
-int set_delimiter(const WCHAR* t, WCHAR* b, int c, WCHAR d, int g) { return QZ_StringSetDelimiterW(t, b, c, d, g); }
-int hex_string(DWORD v, char* b, int w, int s) { return QZ_HexStringA(v, b, w, s); }
-int hex_string(DWORD v, WCHAR* b, int w, int s) { return QZ_HexStringW(v, b, w, s); }
-int string_hex(const char* t, int* valid) { return QZ_StringHexA(t, valid); }
-int string_hex(const WCHAR* t, int* valid) { return QZ_StringHexW(t, valid); }
-int point_string(const POINT* p, char* b, char s) { return QZ_PointStringA(p, b, s); }
-int point_string(const POINT* p, WCHAR* b, WCHAR s) { return QZ_PointStringW(p, b, s); }
-int rect_string(const RECT* r, char* b, char s) { return QZ_RectStringA(r, b, s); }
-int rect_string(const RECT* r, WCHAR* b, WCHAR s) { return QZ_RectStringW(r, b, s); }
-int string_point(const char* t, POINT* p, char s) { return QZ_StringPointA(t, p, s); }
-int string_point(const WCHAR* t, POINT* p, WCHAR s) { return QZ_StringPointW(t, p, s); }
-int string_rect(const char* t, RECT* r, char s) { return QZ_StringRectA(t, r, s); }
-int string_rect(const WCHAR* t, RECT* r, WCHAR s) { return QZ_StringRectW(t, r, s); }
+using namespace qzwidth;
 
 template <class C>
 class Numbers : public ::testing::Test {};
@@ -112,7 +97,7 @@ TYPED_TEST(Numbers, SetDelimiterGroupsDigits) {
   for (const auto& c : kGroupCases) {
     qztest::ExactText<C> text(widen<C>(c.text).c_str());
     GuardedBuffer<C> buffer(c.capacity > 0 ? c.capacity : 0);
-    EXPECT_EQ(set_delimiter(text.get(), buffer.get(), c.capacity, C(c.delimiter), c.group), c.result)
+    EXPECT_EQ(string_set_delimiter(text.get(), buffer.get(), c.capacity, C(c.delimiter), c.group), c.result)
         << c.text << " group " << c.group << " capacity " << c.capacity;
     if (c.grouped) {
       EXPECT_EQ(contents(buffer), widen<C>(c.grouped)) << c.text;
@@ -145,7 +130,7 @@ TYPED_TEST(Numbers, SetDelimiterOnOtherTexts) {
   for (const auto& c : kAnyTextCases) {
     qztest::ExactText<C> text(widen<C>(c.text).c_str());
     GuardedBuffer<C> buffer(16);
-    const int result = set_delimiter(text.get(), buffer.get(), 16, C(','), c.group);
+    const int result = string_set_delimiter(text.get(), buffer.get(), 16, C(','), c.group);
     if (sizeof(C) == 1) {
       EXPECT_EQ(result, -1) << c.text;
       EXPECT_EQ(buffer[0], C(0x5A)) << c.text << ": buffer untouched";
@@ -185,7 +170,7 @@ TYPED_TEST(Numbers, SetDelimiterAnyCapacityAndGroup) {
     for (int group = -2; group <= 25; ++group) {
       for (int capacity = 1; capacity <= 45; ++capacity) {
         GuardedBuffer<C> buffer(capacity);
-        const int result = set_delimiter(text.get(), buffer.get(), capacity, C('.'), group);
+        const int result = string_set_delimiter(text.get(), buffer.get(), capacity, C('.'), group);
         ASSERT_TRUE(buffer.intact()) << t << " group " << group << " capacity " << capacity;
         if (result < 0) {
           ASSERT_EQ(result, -1);

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "by_width.h"
 #include "frame/allocator.h"
 #include "qzutil.h"
 #include "test_support.h"
@@ -24,40 +25,8 @@ std::basic_string<C> T(const char* ascii) {
   return qztest::widen<C>(ascii);
 }
 
-// Overloads that reach the narrow or the wide export by the character type.
-int Count(const char* t, char c) { return QZ_GetCodeCountA(t, c); }
-int Count(const WCHAR* t, WCHAR c) { return QZ_GetCodeCountW(t, c); }
-int Find(const char* t, char c) { return QZ_GetCodeLengthA(t, c); }
-int Find(const WCHAR* t, WCHAR c) { return QZ_GetCodeLengthW(t, c); }
-int CopyEx(char* b, const char* t, char d, int l, int q) { return QZ_StringCopyExA(b, t, d, l, q); }
-int CopyEx(WCHAR* b, const WCHAR* t, WCHAR d, int l, int q) { return QZ_StringCopyExW(b, t, d, l, q); }
-int CopyAfter(char* b, const char* t, char d, int l, int q) { return QZ_StringCopyExAfterA(b, t, d, l, q); }
-int CopyAfter(WCHAR* b, const WCHAR* t, WCHAR d, int l, int q) { return QZ_StringCopyExAfterW(b, t, d, l, q); }
-int LengthCopy(const char* t, char* b, int n, int c) { return QZ_StringLengthCopyA(t, b, n, c); }
-int LengthCopy(const WCHAR* t, WCHAR* b, int n, int c) { return QZ_StringLengthCopyW(t, b, n, c); }
-int Split(const char* t, char d, QZ_STRLISTA* l, int q) { return QZ_StringSplitA(t, d, l, q); }
-int Split(const WCHAR* t, WCHAR d, QZ_STRLISTW* l, int q) { return QZ_StringSplitW(t, d, l, q); }
-int CSV(const char* t, QZ_STRLISTA* l, int q) { return QZ_StringCSVA(t, l, q); }
-int CSV(const WCHAR* t, QZ_STRLISTW* l, int q) { return QZ_StringCSVW(t, l, q); }
-int TrimLeft(char* b, const char* t, int c, char x) { return QZ_StringTrimLeftA(b, t, c, x); }
-int TrimLeft(WCHAR* b, const WCHAR* t, int c, WCHAR x) { return QZ_StringTrimLeftW(b, t, c, x); }
-int TrimRight(char* b, const char* t, int c, char x) { return QZ_StringTrimRightA(b, t, c, x); }
-int TrimRight(WCHAR* b, const WCHAR* t, int c, WCHAR x) { return QZ_StringTrimRightW(b, t, c, x); }
-int Trim(char* b, const char* t, int c, char x) { return QZ_StringTrimA(b, t, c, x); }
-int Trim(WCHAR* b, const WCHAR* t, int c, WCHAR x) { return QZ_StringTrimW(b, t, c, x); }
-int ZeroSuppress(char* b, const char* t, int c) { return QZ_StringZeroSuppressA(b, t, c); }
-int ZeroSuppress(WCHAR* b, const WCHAR* t, int c) { return QZ_StringZeroSuppressW(b, t, c); }
-int GetQuoted(const char* t, char* b, int c, const char* o, const char* e) { return QZ_StringGetQuotedA(t, b, c, o, e); }
-int GetQuoted(const WCHAR* t, WCHAR* b, int c, const WCHAR* o, const WCHAR* e) { return QZ_StringGetQuotedW(t, b, c, o, e); }
-void SetQuote(const char* t, char* b, int c) { QZ_SetDoublequoteA(t, b, c); }
-void SetQuote(const WCHAR* t, WCHAR* b, int c) { QZ_SetDoublequoteW(t, b, c); }
-void DelQuote(const char* t, char* b, int c) { QZ_DelDoublequoteA(t, b, c); }
-void DelQuote(const WCHAR* t, WCHAR* b, int c) { QZ_DelDoublequoteW(t, b, c); }
-int Password(WORD k, const char* t, char* b, int c, int e) { return QZ_StringPasswordA(k, t, b, c, e); }
-int Password(WORD k, const WCHAR* t, WCHAR* b, int c, int e) { return QZ_StringPasswordW(k, t, b, c, e); }
+using namespace qzwidth;
 
-void Delete(QZ_STRLISTA* l) { QZ_DeleteStrListA(l); }
-void Delete(QZ_STRLISTW* l) { QZ_DeleteStrListW(l); }
 template <class C> struct ListOf;
 template <> struct ListOf<char> { using type = QZ_STRLISTA; };
 template <> struct ListOf<WCHAR> { using type = QZ_STRLISTW; };
@@ -142,10 +111,10 @@ void expect_split(const SplitCase& c) {
   const std::basic_string<C> text = T<C>(c.text);
   ExactText<C> exact(text.c_str());
   L list{0, nullptr};
-  ASSERT_EQ(Split(exact.get(), static_cast<C>(c.delimiter), &list, c.quoted), 1) << c.text;
-  EXPECT_EQ(list.count, Count(text.c_str(), static_cast<C>(c.delimiter)) + 1) << c.text;
+  ASSERT_EQ(string_split(exact.get(), static_cast<C>(c.delimiter), &list, c.quoted), 1) << c.text;
+  EXPECT_EQ(list.count, get_code_count(text.c_str(), static_cast<C>(c.delimiter)) + 1) << c.text;
   EXPECT_EQ(entries(list), Ts<C>(c.fields)) << c.text << " quoted " << c.quoted;
-  Delete(&list);
+  delete_str_list(&list);
 }
 
 TYPED_TEST(StringsTest, SplitWellFormedTexts) {
@@ -160,33 +129,33 @@ TYPED_TEST(StringsTest, SplitRefusesTheEmptyText) {
   using C = TypeParam;
   typename ListOf<C>::type list{7, reinterpret_cast<C**>(&list)};
   const C empty[1] = {0};
-  EXPECT_EQ(Split(empty, C(','), &list, 1), 0);
+  EXPECT_EQ(string_split(empty, C(','), &list, 1), 0);
   EXPECT_EQ(list.count, 0);
   EXPECT_EQ(list.items, nullptr);
-  EXPECT_EQ(CSV(empty, &list, 0), 0);
+  EXPECT_EQ(string_csv(empty, &list, 0), 0);
   EXPECT_EQ(list.count, 0);
 }
 
 TYPED_TEST(StringsTest, CSVSplitsAtTheComma) {
   using C = TypeParam;
   typename ListOf<C>::type list{0, nullptr};
-  ASSERT_EQ(CSV(T<C>("\"x\",\"y z\"").c_str(), &list, 1), 1);
+  ASSERT_EQ(string_csv(T<C>("\"x\",\"y z\"").c_str(), &list, 1), 1);
   EXPECT_EQ(entries(list), Ts<C>({"x", "y z"}));
-  Delete(&list);
-  ASSERT_EQ(CSV(T<C>("a;b,c").c_str(), &list, 0), 1);
+  delete_str_list(&list);
+  ASSERT_EQ(string_csv(T<C>("a;b,c").c_str(), &list, 0), 1);
   EXPECT_EQ(entries(list), Ts<C>({"a;b", "c"}));
-  Delete(&list);
+  delete_str_list(&list);
 }
 
 TYPED_TEST(StringsTest, SplitEntriesHaveRoomForTheFieldAndTwoMore) {
   // Every entry is zero-filled beyond its text: the field length plus two units.
   using C = TypeParam;
   typename ListOf<C>::type list{0, nullptr};
-  ASSERT_EQ(Split(T<C>("\"ab\",\"c\"").c_str(), C(','), &list, 1), 1);
+  ASSERT_EQ(string_split(T<C>("\"ab\",\"c\"").c_str(), C(','), &list, 1), 1);
   ASSERT_EQ(list.count, 2);
   // "ab" with its quotes is 4 units: an entry of 6, holding "ab" and zeros.
   for (int i = 2; i < 6; ++i) EXPECT_EQ(list.items[0][i], C(0));
-  Delete(&list);
+  delete_str_list(&list);
 }
 
 TYPED_TEST(StringsTest, ListFilledReleasedAndFilledAgain) {
@@ -194,10 +163,10 @@ TYPED_TEST(StringsTest, ListFilledReleasedAndFilledAgain) {
   typename ListOf<C>::type list{0, nullptr};
   const long before = qz::test_hooks::live_blocks();
   for (int round = 0; round < 3; ++round) {
-    ASSERT_EQ(CSV(T<C>("one,,three").c_str(), &list, 0), 1);
+    ASSERT_EQ(string_csv(T<C>("one,,three").c_str(), &list, 0), 1);
     EXPECT_EQ(entries(list), Ts<C>({"one", "", "three"}));
     EXPECT_EQ(qz::test_hooks::live_blocks(), before + 4);
-    Delete(&list);
+    delete_str_list(&list);
     EXPECT_EQ(list.count, 0);
     EXPECT_EQ(qz::test_hooks::live_blocks(), before);
   }
@@ -211,7 +180,7 @@ TYPED_TEST(StringsTest, SplitAllocationFailureAtEveryAllocation) {
     typename ListOf<C>::type list{0, nullptr};
     const long before = qz::test_hooks::live_blocks();
     qz::test_hooks::fail_allocation(nth);
-    const int result = Split(text.c_str(), C(','), &list, 1);
+    const int result = string_split(text.c_str(), C(','), &list, 1);
     qz::test_hooks::fail_allocation(0);
     EXPECT_EQ(result, 0) << "failing allocation " << nth;
     EXPECT_EQ(list.count, 0) << nth;
@@ -220,10 +189,10 @@ TYPED_TEST(StringsTest, SplitAllocationFailureAtEveryAllocation) {
   }
   typename ListOf<C>::type list{0, nullptr};
   qz::test_hooks::fail_allocation(6);
-  EXPECT_EQ(Split(text.c_str(), C(','), &list, 1), 1);
+  EXPECT_EQ(string_split(text.c_str(), C(','), &list, 1), 1);
   qz::test_hooks::fail_allocation(0);
   EXPECT_EQ(entries(list), Ts<C>({"a", "bb", "", "ccc"}));
-  Delete(&list);
+  delete_str_list(&list);
 }
 
 TEST(SplitNarrow, ADoubleByteCharacterIsNeverADelimiter) {
@@ -266,8 +235,8 @@ TYPED_TEST(StringsTest, CountAndFindACharacter) {
   };
   for (const Case& c : cases) {
     ExactText<C> text(T<C>(c.text).c_str());
-    EXPECT_EQ(Count(text.get(), static_cast<C>(c.character)), c.count) << c.text;
-    EXPECT_EQ(Find(text.get(), static_cast<C>(c.character)), c.position) << c.text;
+    EXPECT_EQ(get_code_count(text.get(), static_cast<C>(c.character)), c.count) << c.text;
+    EXPECT_EQ(get_code_length(text.get(), static_cast<C>(c.character)), c.position) << c.text;
   }
 }
 
@@ -329,7 +298,7 @@ TYPED_TEST(StringsTest, CopyUntilTheDelimiter) {
     const std::basic_string<C> expected = T<C>(c.expected);
     // Exactly the room the copy needs: anything more written spoils the canary.
     GuardedBuffer<C> buffer(static_cast<int>(expected.size()) + 1);
-    EXPECT_EQ(CopyEx(buffer.get(), text.get(), static_cast<C>(c.delimiter), c.limit, c.quoted),
+    EXPECT_EQ(string_copy_ex(buffer.get(), text.get(), static_cast<C>(c.delimiter), c.limit, c.quoted),
               static_cast<int>(expected.size()))
         << c.text << " limit " << c.limit;
     EXPECT_EQ(std::basic_string<C>(buffer.get()), expected) << c.text << " limit " << c.limit;
@@ -380,7 +349,7 @@ TYPED_TEST(StringsTest, CopyAfterTheDelimiter) {
     ExactText<C> text(T<C>(c.text).c_str());
     GuardedBuffer<C> buffer(c.limit);
     const std::basic_string<C> expected = T<C>(c.expected);
-    EXPECT_EQ(CopyAfter(buffer.get(), text.get(), static_cast<C>(c.delimiter), c.limit, c.quoted),
+    EXPECT_EQ(string_copy_ex_after(buffer.get(), text.get(), static_cast<C>(c.delimiter), c.limit, c.quoted),
               static_cast<int>(expected.size()))
         << c.text << " limit " << c.limit;
     EXPECT_EQ(std::basic_string<C>(buffer.get()), expected) << c.text << " limit " << c.limit;
@@ -392,7 +361,7 @@ TYPED_TEST(StringsTest, CopyAfterWithoutRoomLeavesTheBufferAlone) {
   using C = TypeParam;
   for (int limit : {0, -1, -100}) {
     C buffer[4] = {C('q'), C('r'), C('s'), 0};
-    EXPECT_EQ(CopyAfter(buffer, T<C>("a=b").c_str(), C('='), limit, 0), 0) << limit;
+    EXPECT_EQ(string_copy_ex_after(buffer, T<C>("a=b").c_str(), C('='), limit, 0), 0) << limit;
     EXPECT_EQ(std::basic_string<C>(buffer), T<C>("qrs")) << limit;
   }
 }
@@ -436,7 +405,7 @@ TYPED_TEST(StringsTest, CopyALength) {
   for (const Case& c : cases) {
     ExactText<C> text(T<C>(c.text).c_str());
     GuardedBuffer<C> buffer(c.capacity > 0 ? c.capacity : 1, C('#'));
-    EXPECT_EQ(LengthCopy(text.get(), buffer.get(), c.length, c.capacity), c.result)
+    EXPECT_EQ(string_length_copy(text.get(), buffer.get(), c.length, c.capacity), c.result)
         << c.text << " " << c.length << "/" << c.capacity;
     if (c.expected) {
       EXPECT_EQ(std::basic_string<C>(buffer.get()), T<C>(c.expected)) << c.text;
@@ -448,8 +417,8 @@ TYPED_TEST(StringsTest, CopyALength) {
     EXPECT_TRUE(buffer.intact()) << c.text;
   }
   C buffer[4] = {C('#'), 0, 0, 0};
-  EXPECT_EQ(LengthCopy(static_cast<const C*>(nullptr), buffer, 1, 4), 0);
-  EXPECT_EQ(LengthCopy(T<C>("ab").c_str(), static_cast<C*>(nullptr), 1, 4), 0);
+  EXPECT_EQ(string_length_copy(static_cast<const C*>(nullptr), buffer, 1, 4), 0);
+  EXPECT_EQ(string_length_copy(T<C>("ab").c_str(), static_cast<C*>(nullptr), 1, 4), 0);
   EXPECT_EQ(buffer[0], C('#'));
 }
 
@@ -494,10 +463,10 @@ struct TrimCase {
 template <class C>
 int run_trim(Trimmer t, C* buffer, const C* text, int capacity, C character) {
   switch (t) {
-    case Trimmer::kLeft: return TrimLeft(buffer, text, capacity, character);
-    case Trimmer::kRight: return TrimRight(buffer, text, capacity, character);
-    case Trimmer::kBoth: return Trim(buffer, text, capacity, character);
-    case Trimmer::kZeros: return ZeroSuppress(buffer, text, capacity);
+    case Trimmer::kLeft: return string_trim_left(buffer, text, capacity, character);
+    case Trimmer::kRight: return string_trim_right(buffer, text, capacity, character);
+    case Trimmer::kBoth: return string_trim(buffer, text, capacity, character);
+    case Trimmer::kZeros: return string_zero_suppress(buffer, text, capacity);
   }
   return -2;
 }
@@ -617,7 +586,7 @@ TYPED_TEST(StringsTest, GetQuotedText) {
     ExactText<C> closing(T<C>(c.closing).c_str());
     GuardedBuffer<C> buffer(c.capacity, C('#'));
     const std::basic_string<C> expected = T<C>(c.expected);
-    EXPECT_EQ(GetQuoted(text.get(), buffer.get(), c.capacity, opening.get(), closing.get()),
+    EXPECT_EQ(string_get_quoted(text.get(), buffer.get(), c.capacity, opening.get(), closing.get()),
               static_cast<int>(expected.size()))
         << c.text << " " << c.opening << c.closing << " " << c.capacity;
     EXPECT_EQ(std::basic_string<C>(buffer.get()), expected) << c.text;
@@ -632,12 +601,12 @@ TYPED_TEST(StringsTest, GetQuotedRefusesNullsAndNoRoomUntouched) {
   using C = TypeParam;
   const std::basic_string<C> text = T<C>("[a]"), open = T<C>("["), close = T<C>("]");
   C buffer[4] = {C('#'), C('#'), C('#'), 0};
-  EXPECT_EQ(GetQuoted(text.c_str(), buffer, 0, open.c_str(), close.c_str()), 0);
-  EXPECT_EQ(GetQuoted(text.c_str(), buffer, -1, open.c_str(), close.c_str()), 0);
-  EXPECT_EQ(GetQuoted(static_cast<const C*>(nullptr), buffer, 4, open.c_str(), close.c_str()), 0);
-  EXPECT_EQ(GetQuoted(text.c_str(), buffer, 4, static_cast<const C*>(nullptr), close.c_str()), 0);
-  EXPECT_EQ(GetQuoted(text.c_str(), buffer, 4, open.c_str(), static_cast<const C*>(nullptr)), 0);
-  EXPECT_EQ(GetQuoted(text.c_str(), static_cast<C*>(nullptr), 4, open.c_str(), close.c_str()), 0);
+  EXPECT_EQ(string_get_quoted(text.c_str(), buffer, 0, open.c_str(), close.c_str()), 0);
+  EXPECT_EQ(string_get_quoted(text.c_str(), buffer, -1, open.c_str(), close.c_str()), 0);
+  EXPECT_EQ(string_get_quoted(static_cast<const C*>(nullptr), buffer, 4, open.c_str(), close.c_str()), 0);
+  EXPECT_EQ(string_get_quoted(text.c_str(), buffer, 4, static_cast<const C*>(nullptr), close.c_str()), 0);
+  EXPECT_EQ(string_get_quoted(text.c_str(), buffer, 4, open.c_str(), static_cast<const C*>(nullptr)), 0);
+  EXPECT_EQ(string_get_quoted(text.c_str(), static_cast<C*>(nullptr), 4, open.c_str(), close.c_str()), 0);
   EXPECT_EQ(std::basic_string<C>(buffer), T<C>("###"));
 }
 
@@ -710,9 +679,9 @@ TYPED_TEST(StringsTest, SetAndRemoveDoubleQuotes) {
     ExactText<C> text(T<C>(c.text).c_str());
     GuardedBuffer<C> buffer(c.capacity, C('#'));
     if (c.quoter == Quoter::kSet)
-      SetQuote(text.get(), buffer.get(), c.capacity);
+      set_doublequote(text.get(), buffer.get(), c.capacity);
     else
-      DelQuote(text.get(), buffer.get(), c.capacity);
+      del_doublequote(text.get(), buffer.get(), c.capacity);
     EXPECT_EQ(std::basic_string<C>(buffer.get()), T<C>(c.expected))
         << static_cast<int>(c.quoter) << " [" << c.text << "] " << c.capacity;
     EXPECT_TRUE(buffer.intact()) << c.text << " " << c.capacity;
@@ -722,9 +691,9 @@ TYPED_TEST(StringsTest, SetAndRemoveDoubleQuotes) {
 TYPED_TEST(StringsTest, QuotingWithoutRoomWritesNothing) {
   using C = TypeParam;
   C buffer[2] = {C('#'), 0};
-  SetQuote(T<C>("a").c_str(), buffer, 0);
-  DelQuote(T<C>("\"a\"").c_str(), buffer, 0);
-  SetQuote(T<C>("a").c_str(), buffer, -1);
+  set_doublequote(T<C>("a").c_str(), buffer, 0);
+  del_doublequote(T<C>("\"a\"").c_str(), buffer, 0);
+  set_doublequote(T<C>("a").c_str(), buffer, -1);
   EXPECT_EQ(buffer[0], C('#'));
 }
 
@@ -774,10 +743,10 @@ TYPED_TEST(StringsTest, PasswordEncodesInTheStoredFormatAndBack) {
   for (const PasswordVector& v : kPasswordVectors) {
     const std::basic_string<C> plain = T<C>(v.plain), encoded = T<C>(v.encoded);
     GuardedBuffer<C> buffer(100);
-    EXPECT_EQ(Password(v.key, plain.c_str(), buffer.get(), 100, 1), static_cast<int>(encoded.size()))
+    EXPECT_EQ(string_password(v.key, plain.c_str(), buffer.get(), 100, 1), static_cast<int>(encoded.size()))
         << v.plain;
     EXPECT_EQ(std::basic_string<C>(buffer.get()), encoded) << v.plain;
-    EXPECT_EQ(Password(v.key, encoded.c_str(), buffer.get(), 100, 0), static_cast<int>(plain.size()))
+    EXPECT_EQ(string_password(v.key, encoded.c_str(), buffer.get(), 100, 0), static_cast<int>(plain.size()))
         << v.encoded;
     EXPECT_EQ(std::basic_string<C>(buffer.get()), plain) << v.encoded;
     EXPECT_TRUE(buffer.intact());
@@ -789,14 +758,14 @@ TYPED_TEST(StringsTest, PasswordRoundTripsUnderEveryKey) {
   const std::basic_string<C> plain = T<C>("Secret 123 ~!");
   for (WORD key : {0x0000, 0x0001, 0x00FF, 0x5A5A, 0x8000, 0xFFFF}) {
     C encoded[64], decoded[64];
-    ASSERT_EQ(Password(key, plain.c_str(), encoded, 64, 1), 4 * static_cast<int>(plain.size())) << key;
+    ASSERT_EQ(string_password(key, plain.c_str(), encoded, 64, 1), 4 * static_cast<int>(plain.size())) << key;
     for (const C* p = encoded; *p; ++p)
       EXPECT_TRUE((*p >= C('0') && *p <= C('9')) || (*p >= C('a') && *p <= C('z'))) << key;
-    EXPECT_EQ(Password(key, encoded, decoded, 64, 0), static_cast<int>(plain.size())) << key;
+    EXPECT_EQ(string_password(key, encoded, decoded, 64, 0), static_cast<int>(plain.size())) << key;
     EXPECT_EQ(std::basic_string<C>(decoded), plain) << key;
     // Another key gives other characters, and no error.
     const WORD other = static_cast<WORD>(key ^ 0x0101);
-    EXPECT_EQ(Password(other, encoded, decoded, 64, 0), static_cast<int>(plain.size())) << key;
+    EXPECT_EQ(string_password(other, encoded, decoded, 64, 0), static_cast<int>(plain.size())) << key;
     EXPECT_NE(std::basic_string<C>(decoded), plain) << key;
   }
 }
@@ -824,7 +793,7 @@ TYPED_TEST(StringsTest, PasswordDecodesGroupsAsTheBase36Reader) {
   };
   for (const DecodeCase& c : cases) {
     GuardedBuffer<C> buffer(32);
-    EXPECT_EQ(Password(c.key, T<C>(c.encoded).c_str(), buffer.get(), 32, 0), c.result) << c.encoded;
+    EXPECT_EQ(string_password(c.key, T<C>(c.encoded).c_str(), buffer.get(), 32, 0), c.result) << c.encoded;
     std::basic_string<C> expected;
     for (unsigned u : c.units) expected += static_cast<C>(u);
     if (sizeof(C) == 1) continue;  // narrow units go through Shift-JIS; checked on the wide side
@@ -836,23 +805,23 @@ TYPED_TEST(StringsTest, PasswordResultThatDoesNotFit) {
   using C = TypeParam;
   const std::basic_string<C> plain = T<C>("ab");
   GuardedBuffer<C> buffer(9, C('#'));
-  EXPECT_EQ(Password(0x77, plain.c_str(), buffer.get(), 9, 1), 8);
+  EXPECT_EQ(string_password(0x77, plain.c_str(), buffer.get(), 9, 1), 8);
   EXPECT_TRUE(buffer.intact());
   GuardedBuffer<C> small(8, C('#'));
-  EXPECT_EQ(Password(0x77, plain.c_str(), small.get(), 8, 1), -1);
+  EXPECT_EQ(string_password(0x77, plain.c_str(), small.get(), 8, 1), -1);
   // The wide variant leaves the empty text, the narrow one its buffer as it was.
   EXPECT_EQ(small[0], sizeof(C) == 1 ? C('#') : C(0));
   EXPECT_TRUE(small.intact());
   // Decoding: two units need three.
   const std::basic_string<C> encoded = T<C>("002p002q");
   GuardedBuffer<C> three(3, C('#')), two(2, C('#'));
-  EXPECT_EQ(Password(0, encoded.c_str(), three.get(), 3, 0), 2);
+  EXPECT_EQ(string_password(0, encoded.c_str(), three.get(), 3, 0), 2);
   EXPECT_EQ(std::basic_string<C>(three.get()), T<C>("ab"));
-  EXPECT_EQ(Password(0, encoded.c_str(), two.get(), 2, 0), -1);
+  EXPECT_EQ(string_password(0, encoded.c_str(), two.get(), 2, 0), -1);
   EXPECT_EQ(two[0], sizeof(C) == 1 ? C('#') : C(0));
   EXPECT_TRUE(three.intact() && two.intact());
   C none[1] = {C('#')};
-  EXPECT_EQ(Password(0, plain.c_str(), none, 0, 1), -1);
+  EXPECT_EQ(string_password(0, plain.c_str(), none, 0, 1), -1);
   EXPECT_EQ(none[0], C('#'));
 }
 
@@ -949,22 +918,22 @@ void exercise_everything(const std::basic_string<C>& s, C delimiter) {
   for (int capacity = 1; capacity <= length + 5; ++capacity) {
     {
       GuardedBuffer<C> b(capacity);
-      const int r = CopyEx(b.get(), text.get(), delimiter, capacity - 1, 1);
+      const int r = string_copy_ex(b.get(), text.get(), delimiter, capacity - 1, 1);
       EXPECT_TRUE(r >= 0 && r < capacity && b.intact());
     }
     {
       GuardedBuffer<C> b(capacity);
-      CopyEx(b.get(), text.get(), delimiter, capacity - 1, 0);
+      string_copy_ex(b.get(), text.get(), delimiter, capacity - 1, 0);
       EXPECT_TRUE(b.intact());
     }
     for (int quoted : {0, 1}) {
       GuardedBuffer<C> b(capacity);
-      const int r = CopyAfter(b.get(), text.get(), delimiter, capacity, quoted);
+      const int r = string_copy_ex_after(b.get(), text.get(), delimiter, capacity, quoted);
       EXPECT_TRUE(r >= 0 && r < capacity && b.intact());
     }
     for (int n = 1; n < capacity; ++n) {
       GuardedBuffer<C> b(capacity);
-      LengthCopy(text.get(), b.get(), n, capacity);
+      string_length_copy(text.get(), b.get(), n, capacity);
       EXPECT_TRUE(b.intact());
     }
     for (Trimmer t : {Trimmer::kLeft, Trimmer::kRight, Trimmer::kBoth, Trimmer::kZeros}) {
@@ -974,30 +943,30 @@ void exercise_everything(const std::basic_string<C>& s, C delimiter) {
     }
     {
       GuardedBuffer<C> b(capacity);
-      GetQuoted(text.get(), b.get(), capacity, mark.c_str(), mark.c_str());
+      string_get_quoted(text.get(), b.get(), capacity, mark.c_str(), mark.c_str());
       EXPECT_TRUE(b.intact());
-      GetQuoted(text.get(), b.get(), capacity, open.c_str(), close.c_str());
+      string_get_quoted(text.get(), b.get(), capacity, open.c_str(), close.c_str());
       EXPECT_TRUE(b.intact());
     }
     {
       GuardedBuffer<C> b(capacity);
-      SetQuote(text.get(), b.get(), capacity);
+      set_doublequote(text.get(), b.get(), capacity);
       EXPECT_TRUE(b.intact());
-      DelQuote(text.get(), b.get(), capacity);
+      del_doublequote(text.get(), b.get(), capacity);
       EXPECT_TRUE(b.intact());
     }
     for (int encode : {0, 1}) {
       GuardedBuffer<C> b(capacity);
-      Password(0x1357, text.get(), b.get(), capacity, encode);
+      string_password(0x1357, text.get(), b.get(), capacity, encode);
       EXPECT_TRUE(b.intact());
     }
   }
   for (int quoted : {0, 1}) {
     typename ListOf<C>::type list{0, nullptr};
-    const int r = Split(text.get(), delimiter, &list, quoted);
+    const int r = string_split(text.get(), delimiter, &list, quoted);
     EXPECT_EQ(r, s.empty() ? 0 : 1);
-    if (r) EXPECT_EQ(list.count, Count(text.get(), delimiter) + 1);
-    Delete(&list);
+    if (r) EXPECT_EQ(list.count, get_code_count(text.get(), delimiter) + 1);
+    delete_str_list(&list);
   }
 }
 
