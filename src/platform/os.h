@@ -1,4 +1,4 @@
-// Operating-system services the families need, one backend per OS (posix/,
+// Operating-system services the families need, one backend per OS (linux/,
 // win32/), chosen by the build. Paths reach this layer as UTF-16 texts.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "frame/allocator.h"
-#include "platform/posix/utf8.h"
+#include "platform/linux/utf8.h"
 #include "runtime/command_line.h"
 
 namespace qz::os {

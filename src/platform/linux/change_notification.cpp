@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "platform/posix/posix_path.h"
+#include "platform/linux/linux_path.h"
 
 namespace qz::os {
 namespace {

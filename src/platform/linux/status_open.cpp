@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "platform/file_system.h"
-#include "platform/posix/posix_path.h"
+#include "platform/linux/linux_path.h"
 
 namespace qz::os {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/posix/utf8.h"
+#include "platform/linux/utf8.h"
 
 extern char** environ;
 

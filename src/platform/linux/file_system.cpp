@@ -48,7 +48,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/posix/posix_path.h"
+#include "platform/linux/linux_path.h"
 
 namespace qz::os {
 

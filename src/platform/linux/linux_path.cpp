@@ -1,5 +1,5 @@
 // UTF-16 paths as UTF-8, and Windows wildcard matching of folder entries.
-#include "platform/posix/posix_path.h"
+#include "platform/linux/linux_path.h"
 
 #include <cstring>
 
