@@ -265,7 +265,7 @@ QZ_API int QZ_StringSetDelimiterA(const char* text, char* buffer, int capacity, 
 QZ_API int QZ_StringSetDelimiterW(const WCHAR* text, WCHAR* buffer, int capacity, WCHAR delimiter, int group);
 
 /* Writes value as a money amount with comma groups of three; length, -1 when it does not fit (buffer empty).
-   A: -1 with buffer untouched for a negative value; W: the sign joins the leftmost group ("-1,234", "-,123"). */
+   A: -1 with buffer untouched for a negative value; W: the sign before the grouped digits ("-123", "-1,234"). */
 QZ_API int QZ_CoinageStringIntA(int value, char* buffer, int capacity);
 QZ_API int QZ_CoinageStringIntW(int value, WCHAR* buffer, int capacity);
 

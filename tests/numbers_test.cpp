@@ -120,7 +120,9 @@ struct AnyTextCase {
 const AnyTextCase kAnyTextCases[] = {
     {"abcdef", 3, "abc,def", 7},
     {"-5", 3, "-5", 2},
-    {"-123", 3, "-,123", 5},  // the sign is one more character of the leftmost group
+    // The sign is one more character of the leftmost group here (the amount
+    // printers put it before the grouped digits instead).
+    {"-123", 3, "-,123", 5},
     {"-1234", 3, "-1,234", 6},
     {" 12", 1, " ,1,2", 5},
 };
@@ -217,8 +219,15 @@ const AmountCase kAmountCases[] = {
     {AMOUNT(QZ_CoinageStringInt, 999), 4, "999", 3, "999", 3},
     {AMOUNT(QZ_CoinageStringInt, 1000), 6, "1,000", 5, "1,000", 5},
     {AMOUNT(QZ_CoinageStringInt, INT_MAX), 16, "2,147,483,647", 13, "2,147,483,647", 13},
+    // Wide negative amounts: the sign stands before the grouped digits.
     {AMOUNT(QZ_CoinageStringInt, -5), 16, "-5", 2, nullptr, -1},
-    {AMOUNT(QZ_CoinageStringInt, -123456), 16, "-,123,456", 9, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -123), 16, "-123", 4, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -123), 5, "-123", 4, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -123), 4, "", -1, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -1000), 7, "-1,000", 6, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -123456), 16, "-123,456", 8, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -123456), 9, "-123,456", 8, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringInt, -123456), 8, "", -1, nullptr, -1},
     {AMOUNT(QZ_CoinageStringInt, -1234567), 16, "-1,234,567", 10, nullptr, -1},
     {AMOUNT(QZ_CoinageStringInt, INT_MIN), 16, "-2,147,483,648", 14, nullptr, -1},
     {AMOUNT(QZ_CoinageStringInt, INT_MIN), 15, "-2,147,483,648", 14, nullptr, -1},
@@ -236,6 +245,8 @@ const AmountCase kAmountCases[] = {
     {AMOUNT(QZ_CoinageStringLongLong, INT64_MIN), 26, "", -1, nullptr, -1},
     {AMOUNT(QZ_CoinageStringLongLong, INT64_MIN), 20, "", -1, nullptr, -1},
     {AMOUNT(QZ_CoinageStringLongLong, -1LL), 16, "-1", 2, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringLongLong, -999999LL), 16, "-999,999", 8, nullptr, -1},
+    {AMOUNT(QZ_CoinageStringLongLong, -1000000LL), 16, "-1,000,000", 10, nullptr, -1},
     {AMOUNT(QZ_CoinageStringULongLong, UINT64_MAX), 27, "18,446,744,073,709,551,615", 26, "18,446,744,073,709,551,615", 26},
     {AMOUNT(QZ_CoinageStringULongLong, UINT64_MAX), 26, "", -1, "", -1},
     {AMOUNT(QZ_CoinageStringULongLong, UINT64_MAX), 20, "", -1, "", -1},
@@ -268,7 +279,8 @@ TEST(Amounts, EveryCapacity) {
   } cases[] = {
       {[](WCHAR* b, int c) { return QZ_CoinageStringLongLongW(INT64_MIN, b, c); }, 26},
       {[](WCHAR* b, int c) { return QZ_CoinageStringULongLongW(UINT64_MAX, b, c); }, 26},
-      {[](WCHAR* b, int c) { return QZ_CoinageStringIntW(-100, b, c); }, 5},
+      {[](WCHAR* b, int c) { return QZ_CoinageStringIntW(-100, b, c); }, 4},
+      {[](WCHAR* b, int c) { return QZ_CoinageStringIntW(INT_MIN, b, c); }, 14},
       {[](WCHAR* b, int c) { return QZ_CoinageStringDWordW(1000u, b, c); }, 5},
   };
   for (const auto& c : cases) {

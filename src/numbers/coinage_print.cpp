@@ -25,22 +25,31 @@ int group_amount(int printed, const C* decimal, C* buffer, int capacity) noexcep
   return group_digits(decimal, buffer, capacity, C(','), 3);
 }
 
-// A signed value: the narrow variant refuses a negative one (its text is not
-// numeric) and leaves buffer as it was, whatever the capacity; the wide variant
-// groups the sign with the leftmost digits.
-template <class C>
-int print_signed_amount(int64_t value, C* buffer, int capacity) noexcept {
-  if (sizeof(C) == 1 && value < 0) return -1;
-  C decimal[kDecimalRoom];
-  const int printed = print_int64(value, decimal, capacity < kDecimalRoom ? capacity : kDecimalRoom);
-  return group_amount(printed, decimal, buffer, capacity);
-}
-
 template <class C>
 int print_unsigned_amount(uint64_t value, C* buffer, int capacity) noexcept {
   C decimal[kDecimalRoom];
   const int printed = print_uint64(value, decimal, capacity < kDecimalRoom ? capacity : kDecimalRoom);
   return group_amount(printed, decimal, buffer, capacity);
+}
+
+// A signed value. The narrow variant refuses a negative one (its text is not
+// numeric) and leaves buffer as it was, whatever the capacity. The wide variant
+// writes the minus sign before the grouped digits of the magnitude (-123,456,
+// never -,123,456); the amount must fit in `capacity` with its sign, as its
+// decimal form must before grouping.
+template <class C>
+int print_signed_amount(int64_t value, C* buffer, int capacity) noexcept {
+  if (value >= 0) return print_unsigned_amount(static_cast<uint64_t>(value), buffer, capacity);
+  if (sizeof(C) == 1) return -1;
+  if (capacity < 1) return -1;
+  const uint64_t magnitude = 0 - static_cast<uint64_t>(value);
+  const int grouped = print_unsigned_amount(magnitude, buffer + 1, capacity - 1);
+  if (grouped < 0) {
+    buffer[0] = 0;
+    return -1;
+  }
+  buffer[0] = C('-');
+  return grouped + 1;
 }
 
 }  // namespace
