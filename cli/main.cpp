@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <qzutil.h>
+
 #include "arguments.h"
 #include "commands.h"
 

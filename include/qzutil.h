@@ -22,6 +22,13 @@
 #ifndef QZUTIL_H
 #define QZUTIL_H
 
+/* The version of this interface: semantic versioning, checked against the
+   build's project version when the library is configured. */
+#define QZUTIL_VERSION_MAJOR 1
+#define QZUTIL_VERSION_MINOR 0
+#define QZUTIL_VERSION_PATCH 0
+#define QZUTIL_VERSION "1.0.0"
+
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
