@@ -10,6 +10,7 @@
 #include "frame/cp932.h"
 #include "frame/cp932_tables.h"
 #include "frame/text.h"
+#include "runtime/utf.h"
 #include "test_support.h"
 
 namespace {
@@ -516,4 +517,474 @@ TEST(Cp932Routines, RefuseACapacityBelowOne) {
   EXPECT_EQ(narrow[0], 'Z');
 }
 
+// ---- the length-based conversions ----
+
+using qz::Cp932Problem;
+using qz::Cp932Result;
+using qz::OnProblem;
+
+const char* problem_name(Cp932Problem p) {
+  switch (p) {
+    case Cp932Problem::kNone: return "none";
+    case Cp932Problem::kUndefinedPair: return "undefined pair";
+    case Cp932Problem::kLoneLead: return "lone lead";
+    case Cp932Problem::kUndefinedByte: return "undefined byte";
+    case Cp932Problem::kMalformedInput: return "malformed input";
+    case Cp932Problem::kBestFit: return "best fit";
+    case Cp932Problem::kNoForm: return "no form";
+    case Cp932Problem::kNoRoom: return "no room";
+  }
+  return "?";
+}
+
+// UTF-8 through the runtime codec, which the tests take as given.
+std::string to_utf8(const wstring& text) {
+  std::string out(3 * text.size(), '\0');
+  const qz::UtfResult r = qz::utf16_to_utf8(text.data(), text.size(), &out[0], out.size(), qz::UtfPolicy::kReplace);
+  out.resize(r.written);
+  return out;
+}
+
+// The four conversions behind one signature, each output as a byte string (a
+// UTF-16 output as its units, two bytes each), so that one table serves both
+// outputs or both inputs of a direction.
+struct Converted {
+  std::string output;  // bytes; UTF-16 units stored low byte first
+  Cp932Result result;
+};
+
+std::string unit_bytes(const WCHAR* units, size_t count) {
+  std::string s;
+  for (size_t k = 0; k < count; ++k) {
+    s += static_cast<char>(units[k] & 0xFF);
+    s += static_cast<char>(units[k] >> 8);
+  }
+  return s;
+}
+
+wstring bytes_units(const std::string& s) {
+  wstring w;
+  for (size_t k = 0; k + 1 < s.size(); k += 2) {
+    w += static_cast<WCHAR>(static_cast<unsigned char>(s[k]) | static_cast<unsigned char>(s[k + 1]) << 8);
+  }
+  return w;
+}
+
+// Runs a conversion with exactly `capacity` units of output behind a guard.
+Converted sjis_to_utf16_counted(const std::string& in, size_t capacity, OnProblem on, bool at_end = true) {
+  GuardedBuffer<WCHAR> out(static_cast<int>(capacity));
+  Converted c;
+  c.result = qz::convert_sjis_to_utf16(in.data(), in.size(), out.get(), capacity, on, at_end);
+  EXPECT_TRUE(out.intact());
+  EXPECT_LE(c.result.written, capacity);
+  c.output = unit_bytes(out.get(), c.result.written);
+  return c;
+}
+
+Converted sjis_to_utf8_counted(const std::string& in, size_t capacity, OnProblem on, bool at_end = true) {
+  GuardedBuffer<char> out(static_cast<int>(capacity));
+  Converted c;
+  c.result = qz::convert_sjis_to_utf8(in.data(), in.size(), out.get(), capacity, on, at_end);
+  EXPECT_TRUE(out.intact());
+  EXPECT_LE(c.result.written, capacity);
+  c.output.assign(out.get(), c.result.written);
+  return c;
+}
+
+Converted utf16_to_sjis_counted(const wstring& in, size_t capacity, OnProblem on, bool at_end = true) {
+  GuardedBuffer<char> out(static_cast<int>(capacity));
+  Converted c;
+  c.result = qz::convert_utf16_to_sjis(in.data(), in.size(), out.get(), capacity, on, at_end);
+  EXPECT_TRUE(out.intact());
+  EXPECT_LE(c.result.written, capacity);
+  c.output.assign(out.get(), c.result.written);
+  return c;
+}
+
+Converted utf8_to_sjis_counted(const std::string& in, size_t capacity, OnProblem on, bool at_end = true) {
+  GuardedBuffer<char> out(static_cast<int>(capacity));
+  Converted c;
+  c.result = qz::convert_utf8_to_sjis(in.data(), in.size(), out.get(), capacity, on, at_end);
+  EXPECT_TRUE(out.intact());
+  EXPECT_LE(c.result.written, capacity);
+  c.output.assign(out.get(), c.result.written);
+  return c;
+}
+
+std::string hex_bytes(const std::string& s) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char b : s) {
+    if (!out.empty()) out += ' ';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+void expect_result(const Cp932Result& r, size_t read, size_t written, Cp932Problem problem, size_t at) {
+  EXPECT_EQ(r.read, read);
+  EXPECT_EQ(r.written, written);
+  EXPECT_STREQ(problem_name(r.problem), problem_name(problem));
+  if (problem != Cp932Problem::kNone) EXPECT_EQ(r.problem_at, at);
+}
+
+// Decoding, to UTF-16 and to UTF-8 alike: what each problem gives, where it is
+// reported, and where kStop stops (before the character, nothing of it written).
+TEST(Cp932Counted, DecodingReportsEachProblem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    wstring expected;
+    Cp932Problem problem;
+    size_t at;  // byte offset of the first replaced character
+  } const cases[] = {
+      {"ASCII", "abc", units({'a', 'b', 'c'}), Cp932Problem::kNone, 0},
+      {"kana and kanji", bytes({0x82, 0xA0, 0x83, 0x5C, 0x88, 0x9F}), units({0x3042, 0x30BD, 0x4E9C}),
+       Cp932Problem::kNone, 0},
+      {"the middle dot is a character", bytes({0x81, 0x45}), units({0x30FB}), Cp932Problem::kNone, 0},
+      {"half-width katakana", bytes({0xA1, 0xDF}), units({0xFF61, 0xFF9F}), Cp932Problem::kNone, 0},
+      {"NEC, IBM and user-defined pairs", bytes({0x87, 0x40, 0xFA, 0x40, 0xED, 0x40, 0xF0, 0x40}),
+       units({0x2460, 0x2170, 0x7E8A, 0xE000}), Cp932Problem::kNone, 0},
+      {"NUL is a character", bytes({'a', 0, 0x82, 0xA0}), units({'a', 0, 0x3042}), Cp932Problem::kNone, 0},
+      {"undefined pair", bytes({'x', 0x85, 0x40, 'A'}), units({'x', kDefaultUnit, 'A'}),
+       Cp932Problem::kUndefinedPair, 1},
+      {"undefined pair 0xFC 0xFC", bytes({0xFC, 0xFC}), units({kDefaultUnit}), Cp932Problem::kUndefinedPair, 0},
+      {"lead byte and no trail byte", bytes({0x82, 0xA0, 0x81, 0x20, 'A'}), units({0x3042, kDefaultUnit, 'A'}),
+       Cp932Problem::kUndefinedPair, 2},
+      {"lead byte and 0x7F", bytes({0x81, 0x7F}), units({kDefaultUnit}), Cp932Problem::kUndefinedPair, 0},
+      {"lead byte at the end", bytes({'a', 'b', 0x82}), units({'a', 'b', kDefaultUnit}), Cp932Problem::kLoneLead, 2},
+      {"lead byte before NUL", bytes({0x82, 0, 'a'}), units({kDefaultUnit, 0, 'a'}), Cp932Problem::kLoneLead, 0},
+      {"0x80", bytes({'a', 0x80}), units({'a', 0x0080}), Cp932Problem::kUndefinedByte, 1},
+      {"0xA0", bytes({0xA0, 'a'}), units({0xF8F0, 'a'}), Cp932Problem::kUndefinedByte, 0},
+      {"0xFD to 0xFF", bytes({0x82, 0xA0, 0xFD, 0xFE, 0xFF}), units({0x3042, 0xF8F1, 0xF8F2, 0xF8F3}),
+       Cp932Problem::kUndefinedByte, 2},
+      {"the first of two problems", bytes({'a', 0xFF, 0x85, 0x40}), units({'a', 0xF8F3, kDefaultUnit}),
+       Cp932Problem::kUndefinedByte, 1},
+      {"empty", "", wstring(), Cp932Problem::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string utf8 = to_utf8(c.expected);
+    const bool bad = c.problem != Cp932Problem::kNone;
+    // The units and bytes written before the replaced character.
+    size_t units_before = 0;
+    for (size_t i = 0; i < c.at; i += qz::is_lead_byte(static_cast<unsigned char>(c.text[i])) ? 2 : 1) {
+      ++units_before;
+    }
+    const size_t utf8_before = to_utf8(c.expected.substr(0, units_before)).size();
+
+    Converted wide = sjis_to_utf16_counted(c.text, c.expected.size(), OnProblem::kReplace);
+    EXPECT_EQ(hex_units(bytes_units(wide.output)), hex_units(c.expected));
+    expect_result(wide.result, c.text.size(), c.expected.size(), c.problem, c.at);
+    Converted narrow = sjis_to_utf8_counted(c.text, utf8.size(), OnProblem::kReplace);
+    EXPECT_EQ(hex_bytes(narrow.output), hex_bytes(utf8));
+    expect_result(narrow.result, c.text.size(), utf8.size(), c.problem, c.at);
+
+    wide = sjis_to_utf16_counted(c.text, c.expected.size() + 4, OnProblem::kStop);
+    EXPECT_EQ(hex_units(bytes_units(wide.output)), hex_units(bad ? c.expected.substr(0, units_before) : c.expected));
+    expect_result(wide.result, bad ? c.at : c.text.size(), bad ? units_before : c.expected.size(), c.problem, c.at);
+    narrow = sjis_to_utf8_counted(c.text, utf8.size() + 4, OnProblem::kStop);
+    EXPECT_EQ(hex_bytes(narrow.output), hex_bytes(bad ? utf8.substr(0, utf8_before) : utf8));
+    expect_result(narrow.result, bad ? c.at : c.text.size(), bad ? utf8_before : utf8.size(), c.problem, c.at);
+  }
+}
+
+// Encoding from UTF-16 (and, for every case without a lone surrogate, the same
+// text in UTF-8): exact forms, best fit, no form, malformed input.
+TEST(Cp932Counted, EncodingReportsEachProblem) {
+  struct Case {
+    const char* what;
+    wstring text;
+    std::string expected;
+    Cp932Problem problem;
+    size_t at;  // unit offset of the first replaced character
+  } const cases[] = {
+      {"ASCII", units({'a', 'b', 'c'}), "abc", Cp932Problem::kNone, 0},
+      {"kana", units({0x3042, 0x30BD, '\\'}), bytes({0x82, 0xA0, 0x83, 0x5C, 0x5C}), Cp932Problem::kNone, 0},
+      {"NEC and IBM duplicates are exact", units({0x2252, 0x2170}), bytes({0x81, 0xE0, 0xFA, 0x40}),
+       Cp932Problem::kNone, 0},
+      {"middle dot, question mark", units({0x30FB, '?'}), bytes({0x81, 0x45, '?'}), Cp932Problem::kNone, 0},
+      {"U+0080 and U+F8F0 to U+F8F3", units({0x0080, 0xF8F0, 0xF8F3}), bytes({0x80, 0xA0, 0xFF}),
+       Cp932Problem::kNone, 0},
+      {"user-defined area", units({0xE000, 0xE757}), bytes({0xF0, 0x40, 0xF9, 0xFC}), Cp932Problem::kNone, 0},
+      {"NUL is a character", units({'a', 0, 0x3042}), bytes({'a', 0, 0x82, 0xA0}), Cp932Problem::kNone, 0},
+      {"best fit: yen sign", units({0x00A5}), "\\", Cp932Problem::kBestFit, 0},
+      {"best fit: e acute", units({'x', 0x00E9, 'y'}), "xey", Cp932Problem::kBestFit, 1},
+      {"best fit: micro sign", units({0x3042, 0x00B5}), bytes({0x82, 0xA0, 0x83, 0xCA}), Cp932Problem::kBestFit, 1},
+      {"no form: wave dash", units({'a', 0x301C}), "a?", Cp932Problem::kNoForm, 1},
+      {"no form: U+FFFF", units({0xFFFF}), "?", Cp932Problem::kNoForm, 0},
+      {"no form above U+FFFF gives two", units({'a', 0xD83D, 0xDE00, 'b'}), "a??b", Cp932Problem::kNoForm, 1},
+      {"the first of two problems", units({0x301C, 0x00A5}), "?\\", Cp932Problem::kNoForm, 0},
+      {"lone high surrogate", units({0xD800, 'a'}), "?a", Cp932Problem::kMalformedInput, 0},
+      {"lone high surrogate at the end", units({'a', 0xDBFF}), "a?", Cp932Problem::kMalformedInput, 1},
+      {"lone low surrogate", units({'a', 0xDFFF}), "a?", Cp932Problem::kMalformedInput, 1},
+      {"empty", wstring(), "", Cp932Problem::kNone, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool bad = c.problem != Cp932Problem::kNone;
+    size_t bytes_before = 0;
+    for (size_t i = 0; i < c.at; ++i) bytes_before += static_cast<unsigned>(c.text[i]) < 0x80 ? 1 : 2;
+    Converted r = utf16_to_sjis_counted(c.text, c.expected.size(), OnProblem::kReplace);
+    EXPECT_EQ(hex_bytes(r.output), hex_bytes(c.expected));
+    expect_result(r.result, c.text.size(), c.expected.size(), c.problem, c.at);
+    r = utf16_to_sjis_counted(c.text, c.expected.size() + 4, OnProblem::kStop);
+    EXPECT_EQ(hex_bytes(r.output), hex_bytes(bad ? c.expected.substr(0, bytes_before) : c.expected));
+    expect_result(r.result, bad ? c.at : c.text.size(), bad ? bytes_before : c.expected.size(), c.problem, c.at);
+
+    if (c.problem == Cp932Problem::kMalformedInput) continue;
+    const std::string utf8 = to_utf8(c.text);
+    const size_t utf8_at = to_utf8(c.text.substr(0, c.at)).size();
+    r = utf8_to_sjis_counted(utf8, c.expected.size(), OnProblem::kReplace);
+    EXPECT_EQ(hex_bytes(r.output), hex_bytes(c.expected));
+    expect_result(r.result, utf8.size(), c.expected.size(), c.problem, utf8_at);
+    r = utf8_to_sjis_counted(utf8, c.expected.size() + 4, OnProblem::kStop);
+    EXPECT_EQ(hex_bytes(r.output), hex_bytes(bad ? c.expected.substr(0, bytes_before) : c.expected));
+    expect_result(r.result, bad ? utf8_at : utf8.size(), bad ? bytes_before : c.expected.size(), c.problem, utf8_at);
+  }
+}
+
+// Malformed UTF-8: one '?' for each maximal ill-formed stretch.
+TEST(Cp932Counted, MalformedUtf8GivesOneDefaultBytePerStretch) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+    size_t at;
+  } const cases[] = {
+      {"stray continuation byte", "a\x80" "b", "a?b", 1},
+      {"overlong form", "\xC0\xAF" "x", "??x", 0},
+      {"cut off by the end", "x\xE3\x81", "x?", 1},
+      {"cut off by a letter", "\xE3\x81" "a", "?a", 0},
+      {"surrogate in UTF-8", "\xED\xA0\x80", "???", 0},
+      {"above U+10FFFF", "\xF4\x90\x80\x80", "????", 0},
+      {"0xFF", "\xFF\xE3\x81\x82", bytes({'?', 0x82, 0xA0}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Converted r = utf8_to_sjis_counted(c.text, c.expected.size(), OnProblem::kReplace);
+    EXPECT_EQ(hex_bytes(r.output), hex_bytes(c.expected));
+    expect_result(r.result, c.text.size(), c.expected.size(), Cp932Problem::kMalformedInput, c.at);
+    r = utf8_to_sjis_counted(c.text, c.expected.size(), OnProblem::kStop);
+    expect_result(r.result, c.at, c.at, Cp932Problem::kMalformedInput, c.at);  // the stretch follows ASCII only
+  }
+}
+
+// Characters of each size in both encodings, for texts cut and squeezed at
+// every point.
+struct Character {
+  std::string sjis;
+  WCHAR unit;
+};
+const Character kCharacters[] = {
+    {"a", 'a'},
+    {bytes({0x82, 0xA0}), 0x3042},  // あ
+    {bytes({0xB1}), 0xFF71},        // ｱ, three bytes of UTF-8 from one
+    {bytes({0x83, 0x5C}), 0x30BD},  // ソ
+    {"\\", '\\'},
+    {bytes({0x81, 0x81}), 0xFF1D},  // a lead byte as trail byte
+    {bytes({0x83, 0xCA}), 0x03BC},  // μ, two bytes of UTF-8
+    {"z", 'z'},
+    {bytes({0x88, 0x9F}), 0x4E9C},  // 亜
+};
+
+// The output is full: the conversion stops before the first character that
+// does not fit, never splitting one, at every capacity.
+TEST(Cp932Counted, StopsBeforeACharacterThatDoesNotFit) {
+  std::string sjis;
+  wstring wide;
+  std::vector<size_t> sjis_ends{0}, wide_ends{0}, utf8_ends{0};
+  for (int round = 0; round < 3; ++round) {
+    for (const Character& c : kCharacters) {
+      sjis += c.sjis;
+      wide += c.unit;
+      sjis_ends.push_back(sjis.size());
+      wide_ends.push_back(wide.size());
+      utf8_ends.push_back(to_utf8(wide).size());
+    }
+  }
+  const std::string utf8 = to_utf8(wide);
+  // The characters that fit in `capacity` by their output ends.
+  auto fitting = [](const std::vector<size_t>& ends, size_t capacity) {
+    size_t k = 0;
+    while (k + 1 < ends.size() && ends[k + 1] <= capacity) ++k;
+    return k;
+  };
+  for (size_t capacity = 0; capacity <= utf8.size() + 1; ++capacity) {
+    SCOPED_TRACE("capacity " + std::to_string(capacity));
+    const auto check = [&](const Converted& r, const std::vector<size_t>& in_ends,
+                           const std::vector<size_t>& out_ends, const std::string& full_output,
+                           size_t unit_size) {
+      const size_t k = fitting(out_ends, capacity);
+      EXPECT_EQ(r.result.read, in_ends[k]);
+      EXPECT_EQ(r.result.written, out_ends[k]);
+      EXPECT_EQ(r.output, full_output.substr(0, out_ends[k] * unit_size));
+      const bool full = k + 1 == in_ends.size();
+      EXPECT_STREQ(problem_name(r.result.problem), problem_name(full ? Cp932Problem::kNone : Cp932Problem::kNoRoom));
+      if (!full) EXPECT_EQ(r.result.problem_at, in_ends[k]);
+    };
+    if (capacity <= wide.size()) {
+      check(sjis_to_utf16_counted(sjis, capacity, OnProblem::kStop), sjis_ends, wide_ends,
+            unit_bytes(wide.data(), wide.size()), 2);
+    }
+    check(sjis_to_utf8_counted(sjis, capacity, OnProblem::kReplace), sjis_ends, utf8_ends, utf8, 1);
+    if (capacity <= sjis.size()) {
+      check(utf16_to_sjis_counted(wide, capacity, OnProblem::kReplace), wide_ends, sjis_ends, sjis, 1);
+      check(utf8_to_sjis_counted(utf8, capacity, OnProblem::kStop), utf8_ends, sjis_ends, sjis, 1);
+    }
+  }
+  // After a replacement the problem stays the replacement.
+  const Converted r = sjis_to_utf16_counted(bytes({0x80, 'a', 'b'}), 2, OnProblem::kReplace);
+  expect_result(r.result, 2, 2, Cp932Problem::kUndefinedByte, 0);
+}
+
+// With at_end false a character cut off by the end of the input waits: two
+// calls that split the input anywhere give what one call gives.
+TEST(Cp932Counted, ContinuesACharacterCutOffByTheEndOfTheInput) {
+  std::string sjis;
+  wstring wide;
+  for (const Character& c : kCharacters) sjis += c.sjis, wide += c.unit;
+  sjis += bytes({0x85, 0x40, 0x80, 0x82});  // an undefined pair, an undefined byte, a lone lead byte
+  wide += units({0xD83D, 0xDE00, 0x00A5, 0xD800});  // no form, best fit, a lone high surrogate
+  const std::string utf8 = to_utf8(wide.substr(0, wide.size() - 1)) + "\xF0\x9F\x98";  // a cut-off sequence
+  const auto in_two = [](const auto& convert, const auto& input, size_t cut, size_t capacity, size_t held) {
+    const auto first_part = input.substr(0, cut);
+    const Converted first = convert(first_part, capacity, false);
+    EXPECT_LE(cut - first.result.read, held) << "cut " << cut;
+    const Converted second = convert(input.substr(first.result.read), capacity, true);
+    EXPECT_EQ(second.result.read, input.size() - first.result.read);
+    return first.output + second.output;
+  };
+  const auto sjis16 = [](const std::string& in, size_t cap, bool end) {
+    return sjis_to_utf16_counted(in, cap, OnProblem::kReplace, end);
+  };
+  const auto sjis8 = [](const std::string& in, size_t cap, bool end) {
+    return sjis_to_utf8_counted(in, cap, OnProblem::kReplace, end);
+  };
+  const auto from16 = [](const wstring& in, size_t cap, bool end) {
+    return utf16_to_sjis_counted(in, cap, OnProblem::kReplace, end);
+  };
+  const auto from8 = [](const std::string& in, size_t cap, bool end) {
+    return utf8_to_sjis_counted(in, cap, OnProblem::kReplace, end);
+  };
+  const std::string whole16 = sjis16(sjis, 64, true).output, whole8 = sjis8(sjis, 200, true).output;
+  const std::string from_wide = from16(wide, 64, true).output, from_utf8 = from8(utf8, 64, true).output;
+  for (size_t cut = 0; cut <= sjis.size(); ++cut) {
+    EXPECT_EQ(hex_bytes(in_two(sjis16, sjis, cut, 64, 1)), hex_bytes(whole16)) << "cut " << cut;
+    EXPECT_EQ(hex_bytes(in_two(sjis8, sjis, cut, 200, 1)), hex_bytes(whole8)) << "cut " << cut;
+  }
+  for (size_t cut = 0; cut <= wide.size(); ++cut) {
+    EXPECT_EQ(hex_bytes(in_two(from16, wide, cut, 64, 1)), hex_bytes(from_wide)) << "cut " << cut;
+  }
+  for (size_t cut = 0; cut <= utf8.size(); ++cut) {
+    EXPECT_EQ(hex_bytes(in_two(from8, utf8, cut, 64, 3)), hex_bytes(from_utf8)) << "cut " << cut;
+  }
+  // What is left at the end: a lead byte, a high surrogate, a valid prefix of
+  // UTF-8, each only while more may follow.
+  expect_result(sjis_to_utf16_counted(bytes({'a', 0x82}), 4, OnProblem::kStop, false).result, 1, 1,
+                Cp932Problem::kNone, 0);
+  expect_result(sjis_to_utf8_counted(bytes({0x81, 0x81}), 4, OnProblem::kStop, false).result, 2, 3,
+                Cp932Problem::kNone, 0);
+  expect_result(utf16_to_sjis_counted(units({'a', 0xD83D}), 4, OnProblem::kStop, false).result, 1, 1,
+                Cp932Problem::kNone, 0);
+  expect_result(utf8_to_sjis_counted("a\xF0\x9F\x98", 4, OnProblem::kStop, false).result, 1, 1,
+                Cp932Problem::kNone, 0);
+  expect_result(utf8_to_sjis_counted("a\xF0\x41", 4, OnProblem::kStop, false).result, 1, 1,
+                Cp932Problem::kMalformedInput, 1);
+}
+
+// Every byte pair and every unit give what the terminated conversions give, and
+// the problem that the character's own conversion shows.
+TEST(Cp932Counted, AgreesWithTheTerminatedConversionsOnEveryPairAndUnit) {
+  for (int first = 0; first < 256; ++first) {
+    for (int second = 0; second < 256; ++second) {
+      const std::string pair = bytes({first, second});
+      // From the terminated form, a NUL standing for itself.
+      const auto terminated = [](const std::string& t) { return t.empty() || t[0] == 0 ? units({0}) : decode(t); };
+      const wstring expected = first == 0 || second == 0
+                                   ? terminated(pair.substr(0, 1)) + terminated(pair.substr(1, 1))
+                                   : decode(pair);
+      const Converted wide = sjis_to_utf16_counted(pair, 2, OnProblem::kReplace);
+      ASSERT_EQ(hex_units(bytes_units(wide.output)), hex_units(expected)) << hex_bytes(pair);
+      ASSERT_EQ(wide.result.read, 2u);
+      const Converted narrow = sjis_to_utf8_counted(pair, 6, OnProblem::kReplace);
+      ASSERT_EQ(narrow.output, to_utf8(expected)) << hex_bytes(pair);
+      // A pair is a problem exactly when it decodes to the default unit and is
+      // not the middle dot, or is a special single byte.
+      const bool is_pair = qz::is_lead_byte(static_cast<unsigned char>(first)) && second != 0;
+      if (is_pair) {
+        const bool undefined = expected[0] == kDefaultUnit && !(first == 0x81 && second == 0x45);
+        ASSERT_STREQ(problem_name(wide.result.problem),
+                     problem_name(undefined ? Cp932Problem::kUndefinedPair : Cp932Problem::kNone))
+            << hex_bytes(pair);
+      }
+    }
+  }
+  for (unsigned u = 0; u < 0x10000; ++u) {
+    const wstring unit(1, static_cast<WCHAR>(u));
+    const Converted r = utf16_to_sjis_counted(unit, 2, OnProblem::kReplace);
+    ASSERT_EQ(r.result.read, 1u);
+    const bool surrogate = u >= 0xD800 && u <= 0xDFFF;
+    const std::string expected = u == 0 ? std::string(1, '\0') : encode(unit);
+    ASSERT_EQ(hex_bytes(r.output), hex_bytes(expected)) << std::hex << u;
+    // Exact when the form decodes back to the unit.
+    Cp932Problem problem = Cp932Problem::kNone;
+    if (surrogate) {
+      problem = Cp932Problem::kMalformedInput;
+    } else if (u != 0 && decode(expected) != unit) {
+      problem = expected == "?" ? Cp932Problem::kNoForm : Cp932Problem::kBestFit;
+    }
+    ASSERT_STREQ(problem_name(r.result.problem), problem_name(problem)) << std::hex << u;
+    if (surrogate) continue;
+    const Converted from_utf8 = utf8_to_sjis_counted(to_utf8(unit), 2, OnProblem::kReplace);
+    ASSERT_EQ(from_utf8.output, r.output) << std::hex << u;
+    ASSERT_STREQ(problem_name(from_utf8.result.problem), problem_name(problem)) << std::hex << u;
+  }
+  for (char32_t c : {0x10000u, 0x1F600u, 0x10FFFFu}) {
+    WCHAR pair[2];
+    qz::utf16_encode(c, pair);
+    const wstring text(pair, 2);
+    expect_result(utf16_to_sjis_counted(text, 2, OnProblem::kReplace).result, 2, 2, Cp932Problem::kNoForm, 0);
+    expect_result(utf8_to_sjis_counted(to_utf8(text), 2, OnProblem::kReplace).result, 4, 2, Cp932Problem::kNoForm, 0);
+  }
+}
+
+// Long mixed texts give what the block conversions give, and stop with kStop
+// at the first character that the conversion of that character alone reports.
+TEST(Cp932Counted, LongTextsAgreeWithTheBlockConversions) {
+  Random r;
+  for (size_t size : {15u, 16u, 17u, 31u, 33u, 100u, 4097u, 20000u}) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string text = mixed_text(r, size);
+      std::vector<WCHAR> block(size + 1);
+      const wstring expected(block.data(), qz::sjis_decode(text.data(), text.size(), block.data()));
+      const Converted wide = sjis_to_utf16_counted(text, expected.size(), OnProblem::kReplace);
+      ASSERT_EQ(hex_units(bytes_units(wide.output)), hex_units(expected)) << "size " << size;
+      const Converted narrow = sjis_to_utf8_counted(text, 3 * size, OnProblem::kReplace);
+      ASSERT_EQ(narrow.output, to_utf8(expected)) << "size " << size;
+      // The first problem, found character by character.
+      size_t first_problem = text.size();
+      for (size_t i = 0; i < text.size();) {
+        const size_t n = qz::is_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+        if (sjis_to_utf16_counted(text.substr(i, n), 1, OnProblem::kReplace).result.problem != Cp932Problem::kNone) {
+          first_problem = i;
+          break;
+        }
+        i += n;
+      }
+      const Converted stopped = sjis_to_utf16_counted(text, expected.size(), OnProblem::kStop);
+      EXPECT_EQ(stopped.result.read, first_problem) << "size " << size;
+
+      std::vector<char> encoded(2 * expected.size() + 1);
+      const std::string expected_sjis(encoded.data(), qz::sjis_encode(expected.data(), expected.size(), encoded.data()));
+      const Converted back = utf16_to_sjis_counted(expected, expected_sjis.size(), OnProblem::kReplace);
+      ASSERT_EQ(hex_bytes(back.output), hex_bytes(expected_sjis)) << "size " << size;
+      const Converted back8 = utf8_to_sjis_counted(to_utf8(expected), expected_sjis.size(), OnProblem::kReplace);
+      ASSERT_EQ(hex_bytes(back8.output), hex_bytes(expected_sjis)) << "size " << size;
+    }
+  }
+}
+
 }  // namespace
+
