@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qzutil.h"
+#include "runtime/utf.h"
 
 // Wide literal of the platform's WCHAR: WIDE("abc") is u"abc" on Linux and
 // L"abc" on Windows.
@@ -20,31 +21,14 @@ namespace qztest {
 
 using wstring = std::basic_string<WCHAR>;
 
-// A wide text as UTF-8, for readable failure messages.
+// A wide text as UTF-8 by the library's codec, for readable failure messages
+// and comparisons. Reversible, so that distinct texts stay distinct: an
+// unpaired surrogate keeps a form of its own.
 inline std::string utf8(const WCHAR* text) {
-  std::string out;
-  for (const WCHAR* p = text; *p; ++p) {
-    unsigned c = static_cast<unsigned short>(*p);
-    if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<unsigned short>(p[1]) - 0xDC00);
-      ++p;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  size_t length = 0;
+  while (text[length]) ++length;
+  std::string out(qz::utf16_to_utf8_length(text, length, qz::UtfPolicy::kReversible), '\0');
+  qz::utf16_to_utf8(text, length, &out[0], out.size(), qz::UtfPolicy::kReversible);
   return out;
 }
 inline std::string utf8(const wstring& text) { return utf8(text.c_str()); }

@@ -10,6 +10,7 @@
 #include "runtime/calendar.h"
 #include "runtime/format.h"
 
+namespace qz {
 namespace {
 
 // Room for the longest texts and their terminators.
@@ -20,45 +21,45 @@ constexpr size_t kDateTimeMillisecondsRoom = 42;
 
 template <class C>
 struct Layouts {
-  static constexpr auto kDate = qz::literal<C>("%04d%c%02d%c%02d");
-  static constexpr auto kTime = qz::literal<C>("%02d:%02d:%02d");
-  static constexpr auto kDateTime = qz::literal<C>("%04d%c%02d%c%02d%c%02d:%02d:%02d");
-  static constexpr auto kDateTimeMilliseconds = qz::literal<C>("%04d%c%02d%c%02d%c%02d:%02d:%02d.%03d");
+  static constexpr auto kDate = literal<C>("%04d%c%02d%c%02d");
+  static constexpr auto kTime = literal<C>("%02d:%02d:%02d");
+  static constexpr auto kDateTime = literal<C>("%04d%c%02d%c%02d%c%02d:%02d:%02d");
+  static constexpr auto kDateTimeMilliseconds = literal<C>("%04d%c%02d%c%02d%c%02d:%02d:%02d.%03d");
 };
 
 template <class C>
 int format_date(C* buffer, WORD year, WORD month, WORD day, C separator) noexcept {
-  const int sep = qz::unit_value(separator);
-  return qz::format<C>(buffer, kDateRoom, Layouts<C>::kDate.text, int(year), sep, int(month), sep, int(day));
+  const int sep = unit_value(separator);
+  return format<C>(buffer, kDateRoom, Layouts<C>::kDate.text, int(year), sep, int(month), sep, int(day));
 }
 
 template <class C>
 int format_time(C* buffer, WORD hour, WORD minute, WORD second) noexcept {
-  return qz::format<C>(buffer, kTimeRoom, Layouts<C>::kTime.text, int(hour), int(minute), int(second));
+  return format<C>(buffer, kTimeRoom, Layouts<C>::kTime.text, int(hour), int(minute), int(second));
 }
 
 // wDayOfWeek is not used.
 template <class C>
 int format_date_time(C* buffer, const SYSTEMTIME& t, int milliseconds, C date_separator,
                      C date_time_separator) noexcept {
-  const int ds = qz::unit_value(date_separator), dts = qz::unit_value(date_time_separator);
+  const int ds = unit_value(date_separator), dts = unit_value(date_time_separator);
   if (milliseconds)
-    return qz::format<C>(buffer, kDateTimeMillisecondsRoom, Layouts<C>::kDateTimeMilliseconds.text,
-                         int(t.wYear), ds, int(t.wMonth), ds, int(t.wDay), dts, int(t.wHour),
-                         int(t.wMinute), int(t.wSecond), int(t.wMilliseconds));
-  return qz::format<C>(buffer, kDateTimeRoom, Layouts<C>::kDateTime.text, int(t.wYear), ds, int(t.wMonth), ds,
-                       int(t.wDay), dts, int(t.wHour), int(t.wMinute), int(t.wSecond));
+    return format<C>(buffer, kDateTimeMillisecondsRoom, Layouts<C>::kDateTimeMilliseconds.text, int(t.wYear), ds,
+                     int(t.wMonth), ds, int(t.wDay), dts, int(t.wHour), int(t.wMinute), int(t.wSecond),
+                     int(t.wMilliseconds));
+  return format<C>(buffer, kDateTimeRoom, Layouts<C>::kDateTime.text, int(t.wYear), ds, int(t.wMonth), ds,
+                   int(t.wDay), dts, int(t.wHour), int(t.wMinute), int(t.wSecond));
 }
 
 template <class C>
 int current_date(C* buffer, C separator) noexcept {
-  const SYSTEMTIME now = qz::os::local_time();
+  const SYSTEMTIME now = os::local_time();
   return format_date(buffer, now.wYear, now.wMonth, now.wDay, separator);
 }
 
 template <class C>
 int current_time(C* buffer) noexcept {
-  const SYSTEMTIME now = qz::os::local_time();
+  const SYSTEMTIME now = os::local_time();
   return format_time(buffer, now.wHour, now.wMinute, now.wSecond);
 }
 
@@ -68,56 +69,59 @@ BOOL file_time(const FILETIME* time, C* buffer, int milliseconds, C date_separat
                C date_time_separator) noexcept {
   uint64_t local;
   SYSTEMTIME fields;
-  if (!qz::utc_to_local(qz::count_of(*time), &local) || !qz::count_to_fields(local, &fields)) return FALSE;
+  if (!utc_to_local(count_of(*time), &local) || !count_to_fields(local, &fields)) return FALSE;
   format_date_time(buffer, fields, milliseconds, date_separator, date_time_separator);
   return TRUE;
 }
 
 }  // namespace
+}  // namespace qz
 
-extern "C" QZ_API int QZ_DateStringA(const QZ_DATE* date, char* buffer, char separator) {
-  return format_date(buffer, date->wYear, date->wMonth, date->wDay, separator);
-}
-extern "C" QZ_API int QZ_DateStringW(const QZ_DATE* date, WCHAR* buffer, WCHAR separator) {
-  return format_date(buffer, date->wYear, date->wMonth, date->wDay, separator);
-}
+extern "C" {
 
-extern "C" QZ_API int QZ_CurrentDateStringA(char* buffer, char separator) { return current_date(buffer, separator); }
-extern "C" QZ_API int QZ_CurrentDateStringW(WCHAR* buffer, WCHAR separator) { return current_date(buffer, separator); }
-
-extern "C" QZ_API int QZ_TimeStringA(const QZ_TIME* time, char* buffer) {
-  return format_time(buffer, time->wHour, time->wMinute, time->wSecond);
+QZ_API int QZ_DateStringA(const QZ_DATE* date, char* buffer, char separator) {
+  return qz::format_date(buffer, date->wYear, date->wMonth, date->wDay, separator);
 }
-extern "C" QZ_API int QZ_TimeStringW(const QZ_TIME* time, WCHAR* buffer) {
-  return format_time(buffer, time->wHour, time->wMinute, time->wSecond);
+QZ_API int QZ_DateStringW(const QZ_DATE* date, WCHAR* buffer, WCHAR separator) {
+  return qz::format_date(buffer, date->wYear, date->wMonth, date->wDay, separator);
 }
 
-extern "C" QZ_API int QZ_CurrentTimeStringA(char* buffer) { return current_time(buffer); }
-extern "C" QZ_API int QZ_CurrentTimeStringW(WCHAR* buffer) { return current_time(buffer); }
+QZ_API int QZ_CurrentDateStringA(char* buffer, char separator) { return qz::current_date(buffer, separator); }
+QZ_API int QZ_CurrentDateStringW(WCHAR* buffer, WCHAR separator) { return qz::current_date(buffer, separator); }
 
-extern "C" QZ_API int QZ_SystemTimeStringA(const SYSTEMTIME* time, char* buffer, int milliseconds,
-                                           char dateSeparator, char dateTimeSeparator) {
-  return format_date_time(buffer, *time, milliseconds, dateSeparator, dateTimeSeparator);
+QZ_API int QZ_TimeStringA(const QZ_TIME* time, char* buffer) {
+  return qz::format_time(buffer, time->wHour, time->wMinute, time->wSecond);
 }
-extern "C" QZ_API int QZ_SystemTimeStringW(const SYSTEMTIME* time, WCHAR* buffer, int milliseconds,
-                                           WCHAR dateSeparator, WCHAR dateTimeSeparator) {
-  return format_date_time(buffer, *time, milliseconds, dateSeparator, dateTimeSeparator);
+QZ_API int QZ_TimeStringW(const QZ_TIME* time, WCHAR* buffer) {
+  return qz::format_time(buffer, time->wHour, time->wMinute, time->wSecond);
 }
 
-extern "C" QZ_API int QZ_CurrentDateTimeStringA(char* buffer, int milliseconds, char dateSeparator,
-                                                char dateTimeSeparator) {
-  return format_date_time(buffer, qz::os::local_time(), milliseconds, dateSeparator, dateTimeSeparator);
+QZ_API int QZ_CurrentTimeStringA(char* buffer) { return qz::current_time(buffer); }
+QZ_API int QZ_CurrentTimeStringW(WCHAR* buffer) { return qz::current_time(buffer); }
+
+QZ_API int QZ_SystemTimeStringA(const SYSTEMTIME* time, char* buffer, int milliseconds, char dateSeparator,
+                                char dateTimeSeparator) {
+  return qz::format_date_time(buffer, *time, milliseconds, dateSeparator, dateTimeSeparator);
 }
-extern "C" QZ_API int QZ_CurrentDateTimeStringW(WCHAR* buffer, int milliseconds, WCHAR dateSeparator,
-                                                WCHAR dateTimeSeparator) {
-  return format_date_time(buffer, qz::os::local_time(), milliseconds, dateSeparator, dateTimeSeparator);
+QZ_API int QZ_SystemTimeStringW(const SYSTEMTIME* time, WCHAR* buffer, int milliseconds, WCHAR dateSeparator,
+                                WCHAR dateTimeSeparator) {
+  return qz::format_date_time(buffer, *time, milliseconds, dateSeparator, dateTimeSeparator);
 }
 
-extern "C" QZ_API BOOL QZ_FileTimeStringA(const FILETIME* time, char* buffer, int milliseconds, char dateSeparator,
-                                          char dateTimeSeparator) {
-  return file_time(time, buffer, milliseconds, dateSeparator, dateTimeSeparator);
+QZ_API int QZ_CurrentDateTimeStringA(char* buffer, int milliseconds, char dateSeparator, char dateTimeSeparator) {
+  return qz::format_date_time(buffer, qz::os::local_time(), milliseconds, dateSeparator, dateTimeSeparator);
 }
-extern "C" QZ_API BOOL QZ_FileTimeStringW(const FILETIME* time, WCHAR* buffer, int milliseconds,
-                                          WCHAR dateSeparator, WCHAR dateTimeSeparator) {
-  return file_time(time, buffer, milliseconds, dateSeparator, dateTimeSeparator);
+QZ_API int QZ_CurrentDateTimeStringW(WCHAR* buffer, int milliseconds, WCHAR dateSeparator, WCHAR dateTimeSeparator) {
+  return qz::format_date_time(buffer, qz::os::local_time(), milliseconds, dateSeparator, dateTimeSeparator);
 }
+
+QZ_API BOOL QZ_FileTimeStringA(const FILETIME* time, char* buffer, int milliseconds, char dateSeparator,
+                               char dateTimeSeparator) {
+  return qz::file_time(time, buffer, milliseconds, dateSeparator, dateTimeSeparator);
+}
+QZ_API BOOL QZ_FileTimeStringW(const FILETIME* time, WCHAR* buffer, int milliseconds, WCHAR dateSeparator,
+                               WCHAR dateTimeSeparator) {
+  return qz::file_time(time, buffer, milliseconds, dateSeparator, dateTimeSeparator);
+}
+
+}  // extern "C"

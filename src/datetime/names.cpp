@@ -6,20 +6,19 @@
 #include "runtime/calendar.h"
 #include "runtime/literal.h"
 
+namespace qz {
 namespace {
 
 template <class C>
 struct Names {
-  static constexpr qz::Literal<C, 4> kMonths[12] = {
-      qz::literal<C>("Jan"), qz::literal<C>("Feb"), qz::literal<C>("Mar"), qz::literal<C>("Apr"),
-      qz::literal<C>("May"), qz::literal<C>("Jun"), qz::literal<C>("Jul"), qz::literal<C>("Aug"),
-      qz::literal<C>("Sep"), qz::literal<C>("Oct"), qz::literal<C>("Nov"), qz::literal<C>("Dec"),
+  static constexpr Literal<C, 4> kMonths[12] = {
+      literal<C>("Jan"), literal<C>("Feb"), literal<C>("Mar"), literal<C>("Apr"), literal<C>("May"), literal<C>("Jun"),
+      literal<C>("Jul"), literal<C>("Aug"), literal<C>("Sep"), literal<C>("Oct"), literal<C>("Nov"), literal<C>("Dec"),
   };
   // Weekday stems, indexed by wDayOfWeek (0 = Sunday); nothing is ever appended.
-  static constexpr qz::Literal<C, 7> kWeekdays[7] = {
-      qz::literal<C, 7>("Sun"),    qz::literal<C, 7>("Mon"),   qz::literal<C, 7>("Tues"),
-      qz::literal<C, 7>("Wednes"), qz::literal<C, 7>("Thurs"), qz::literal<C, 7>("Fri"),
-      qz::literal<C, 7>("Satur"),
+  static constexpr Literal<C, 7> kWeekdays[7] = {
+      literal<C, 7>("Sun"), literal<C, 7>("Mon"), literal<C, 7>("Tues"), literal<C, 7>("Wednes"),
+      literal<C, 7>("Thurs"), literal<C, 7>("Fri"), literal<C, 7>("Satur"),
   };
 };
 
@@ -42,10 +41,10 @@ inline unsigned fold_ascii(unsigned unit) noexcept {
 // characters and the names are ASCII, so a double-byte character never matches.
 template <class C>
 bool equal_ignoring_case(const C* text, const C* name) noexcept {
-  for (qz::TextWalker<C> w(text); !w.at_end(); w.next(), ++name) {
+  for (TextWalker<C> w(text); !w.at_end(); w.next(), ++name) {
     if (w.units() != 1) return false;
-    const unsigned a = fold_ascii(static_cast<unsigned>(qz::unit_value(*w.ptr())));
-    if (a != fold_ascii(static_cast<unsigned>(qz::unit_value(*name)))) return false;  // also at the name's end
+    const unsigned a = fold_ascii(static_cast<unsigned>(unit_value(*w.ptr())));
+    if (a != fold_ascii(static_cast<unsigned>(unit_value(*name)))) return false;  // also at the name's end
   }
   return *name == 0;
 }
@@ -62,7 +61,7 @@ template <class C>
 int month_to_string(int month, C* buffer, int capacity) noexcept {
   if (month < 1 || month > 12) return 0;
   if (capacity < 4) return 0;
-  qz::copy_text(buffer, capacity, Names<C>::kMonths[month - 1].text);
+  copy_text(buffer, capacity, Names<C>::kMonths[month - 1].text);
   return 1;
 }
 
@@ -70,32 +69,35 @@ template <class C>
 BOOL query_day_of_week(const QZ_DATE* date, WORD* number, C* english, C* japanese) noexcept {
   uint64_t count;
   SYSTEMTIME split;
-  if (!qz::fields_to_count(qz::system_time(date->wYear, date->wMonth, date->wDay), &count) ||
-      !qz::count_to_fields(count, &split))
+  if (!fields_to_count(system_time(date->wYear, date->wMonth, date->wDay), &count) || !count_to_fields(count, &split))
     return FALSE;
   const int day = split.wDayOfWeek;
   if (number) *number = split.wDayOfWeek;
-  if (english) qz::copy_text(english, kNameCapacity, Names<C>::kWeekdays[day].text);
-  if (japanese) qz::copy_text(japanese, kNameCapacity, japanese_name(C(), day));
+  if (english) copy_text(english, kNameCapacity, Names<C>::kWeekdays[day].text);
+  if (japanese) copy_text(japanese, kNameCapacity, japanese_name(C(), day));
   return TRUE;
 }
 
 }  // namespace
+}  // namespace qz
 
-extern "C" QZ_API int QZ_MonthToNumericA(const char* name) { return month_to_numeric(name); }
-extern "C" QZ_API int QZ_MonthToNumericW(const WCHAR* name) { return month_to_numeric(name); }
+extern "C" {
 
-extern "C" QZ_API int QZ_MonthToStringA(int month, char* buffer, int capacity) {
-  return month_to_string(month, buffer, capacity);
+QZ_API int QZ_MonthToNumericA(const char* name) { return qz::month_to_numeric(name); }
+QZ_API int QZ_MonthToNumericW(const WCHAR* name) { return qz::month_to_numeric(name); }
+
+QZ_API int QZ_MonthToStringA(int month, char* buffer, int capacity) {
+  return qz::month_to_string(month, buffer, capacity);
 }
-extern "C" QZ_API int QZ_MonthToStringW(int month, WCHAR* buffer, int capacity) {
-  return month_to_string(month, buffer, capacity);
+QZ_API int QZ_MonthToStringW(int month, WCHAR* buffer, int capacity) {
+  return qz::month_to_string(month, buffer, capacity);
 }
 
-extern "C" QZ_API BOOL QZ_QueryDayOfWeekA(const QZ_DATE* date, WORD* dayOfWeek, char* english, char* japanese) {
-  return query_day_of_week(date, dayOfWeek, english, japanese);
+QZ_API BOOL QZ_QueryDayOfWeekA(const QZ_DATE* date, WORD* dayOfWeek, char* english, char* japanese) {
+  return qz::query_day_of_week(date, dayOfWeek, english, japanese);
 }
-extern "C" QZ_API BOOL QZ_QueryDayOfWeekW(const QZ_DATE* date, WORD* dayOfWeek, WCHAR* english,
-                                          WCHAR* japanese) {
-  return query_day_of_week(date, dayOfWeek, english, japanese);
+QZ_API BOOL QZ_QueryDayOfWeekW(const QZ_DATE* date, WORD* dayOfWeek, WCHAR* english, WCHAR* japanese) {
+  return qz::query_day_of_week(date, dayOfWeek, english, japanese);
 }
+
+}  // extern "C"

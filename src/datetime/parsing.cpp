@@ -1,48 +1,23 @@
 // Lenient reading of date, time and date-time texts: each text is cut at its
-// separators by the library's splitter (double-quote handling on) and every
-// piece converted on its own by the decimal reader, keeping the low 16 bits.
-// Only the reading into a FILETIME checks the values.
+// separators as the splitter exports cut it (split_text, double-quote handling
+// on) and every piece converted on its own by the decimal reader, keeping the
+// low 16 bits. Only the reading into a FILETIME checks the values.
+#include "datetime/parsing.h"
+
 #include "datetime/local_time.h"
-#include "frame/strlist.h"
 #include "qzutil.h"
 #include "runtime/bounded.h"
 #include "runtime/calendar.h"
 #include "runtime/numbers.h"
+#include "strings/split.h"
 
+namespace qz {
 namespace {
-
-inline int split(const char* text, char delimiter, QZ_STRLISTA* list) noexcept {
-  return QZ_StringSplitA(text, delimiter, list, 1);
-}
-inline int split(const WCHAR* text, WCHAR delimiter, QZ_STRLISTW* list) noexcept {
-  return QZ_StringSplitW(text, delimiter, list, 1);
-}
-inline void release_list(QZ_STRLISTA* list) noexcept { QZ_DeleteStrListA(list); }
-inline void release_list(QZ_STRLISTW* list) noexcept { QZ_DeleteStrListW(list); }
-
-// The pieces of a text, released when the holder goes out of scope.
-template <class C>
-class Pieces {
- public:
-  Pieces(const C* text, C delimiter) noexcept : filled_(split(text, delimiter, &list_) != 0) {}
-  ~Pieces() {
-    if (filled_) release_list(&list_);
-  }
-  Pieces(const Pieces&) = delete;
-  Pieces& operator=(const Pieces&) = delete;
-  bool filled() const noexcept { return filled_; }
-  int count() const noexcept { return filled_ ? list_.count : 0; }
-  const C* operator[](int i) const noexcept { return list_.items[i]; }
-
- private:
-  qz::StrListOf<C> list_{0, nullptr};
-  bool filled_;
-};
 
 // The decimal conversion of a piece, stored into a 16-bit field by its low bits.
 template <class C>
 WORD read_field(const C* piece) noexcept {
-  return static_cast<WORD>(static_cast<uint32_t>(qz::read_int32(piece)) & 0xFFFF);
+  return static_cast<WORD>(static_cast<uint32_t>(read_int32(piece)) & 0xFFFF);
 }
 
 // Splits text at the separator into up to three fields, the missing ones 0.
@@ -50,7 +25,7 @@ WORD read_field(const C* piece) noexcept {
 template <class C>
 int read_three(const C* text, C separator, WORD* first, WORD* second, WORD* third) noexcept {
   *first = *second = *third = 0;
-  const Pieces<C> pieces(text, separator);
+  const SplitFields<C> pieces(text, separator, true);
   if (!pieces.filled()) return 0;
   WORD* const fields[3] = {first, second, third};
   for (int i = 0; i < 3 && i < pieces.count(); ++i) *fields[i] = read_field(pieces[i]);
@@ -76,11 +51,11 @@ int read_date_time(const C* text, QZ_DATETIME* datetime, C date_separator, C dat
   C date_part[kPartCapacity] = {};
   C time_part[kPartCapacity] = {};
   {
-    const Pieces<C> parts(text, date_time_separator);
+    const SplitFields<C> parts(text, date_time_separator, true);
     if (!parts.filled()) return 0;
     // A part that does not fit its buffer is refused rather than cut.
-    if (!qz::copy_text(date_part, kPartCapacity, parts[0])) return 0;
-    if (parts.count() > 1 && !qz::copy_text(time_part, kPartCapacity, parts[1])) return 0;
+    if (!copy_text(date_part, kPartCapacity, parts[0])) return 0;
+    if (parts.count() > 1 && !copy_text(time_part, kPartCapacity, parts[1])) return 0;
   }
   QZ_DATE date;
   QZ_TIME time;
@@ -98,55 +73,65 @@ int read_date_time(const C* text, QZ_DATETIME* datetime, C date_separator, C dat
 // Reads a local date-time text, milliseconds after a single point, into a UTC
 // count. *time is written only on success.
 template <class C>
-BOOL read_file_time(const C* text, FILETIME* time, C date_separator, C date_time_separator) noexcept {
+BOOL read_local_file_time(const C* text, FILETIME* time, C date_separator, C date_time_separator) noexcept {
   SYSTEMTIME fields;
   {
-    const Pieces<C> parts(text, date_time_separator);
+    const SplitFields<C> parts(text, date_time_separator, true);
     if (!parts.filled() || parts.count() < 2) return FALSE;
     // An empty date or time piece reads as all zero (a zero date is refused
     // below); a piece that is not empty and still unread means the splitter
     // could not allocate its list, and must not pass for midnight.
     QZ_DATE date;
     if (!read_date(parts[0], &date, date_separator) && parts[0][0]) return FALSE;
-    const Pieces<C> clock(parts[1], C('.'));
+    const SplitFields<C> clock(parts[1], C('.'), true);
     if (!clock.filled()) return FALSE;
     QZ_TIME time_of_day;
     if (!read_time(clock[0], &time_of_day) && clock[0][0]) return FALSE;
-    fields = qz::system_time(date.wYear, date.wMonth, date.wDay, time_of_day.wHour, time_of_day.wMinute,
-                             time_of_day.wSecond, clock.count() == 2 ? read_field(clock[1]) : 0);
+    fields = system_time(date.wYear, date.wMonth, date.wDay, time_of_day.wHour, time_of_day.wMinute,
+                         time_of_day.wSecond, clock.count() == 2 ? read_field(clock[1]) : 0);
   }
   uint64_t local, utc;
-  if (!qz::fields_to_count(fields, &local) || !qz::local_to_utc(local, &utc)) return FALSE;
-  *time = qz::filetime_of(utc);
+  if (!fields_to_count(fields, &local) || !local_to_utc(local, &utc)) return FALSE;
+  *time = filetime_of(utc);
   return TRUE;
 }
 
 }  // namespace
 
-extern "C" QZ_API int QZ_StringDateA(const char* text, QZ_DATE* date, char separator) {
-  return read_date(text, date, separator);
+BOOL read_file_time(const char* text, FILETIME* time, char date_separator, char date_time_separator) noexcept {
+  return read_local_file_time(text, time, date_separator, date_time_separator);
 }
-extern "C" QZ_API int QZ_StringDateW(const WCHAR* text, QZ_DATE* date, WCHAR separator) {
-  return read_date(text, date, separator);
-}
-
-extern "C" QZ_API int QZ_StringTimeA(const char* text, QZ_TIME* time) { return read_time(text, time); }
-extern "C" QZ_API int QZ_StringTimeW(const WCHAR* text, QZ_TIME* time) { return read_time(text, time); }
-
-extern "C" QZ_API int QZ_StringDateTimeA(const char* text, QZ_DATETIME* datetime, char dateSeparator,
-                                         char dateTimeSeparator) {
-  return read_date_time(text, datetime, dateSeparator, dateTimeSeparator);
-}
-extern "C" QZ_API int QZ_StringDateTimeW(const WCHAR* text, QZ_DATETIME* datetime, WCHAR dateSeparator,
-                                         WCHAR dateTimeSeparator) {
-  return read_date_time(text, datetime, dateSeparator, dateTimeSeparator);
+BOOL read_file_time(const WCHAR* text, FILETIME* time, WCHAR date_separator, WCHAR date_time_separator) noexcept {
+  return read_local_file_time(text, time, date_separator, date_time_separator);
 }
 
-extern "C" QZ_API BOOL QZ_StringFileTimeA(const char* text, FILETIME* time, char dateSeparator,
-                                          char dateTimeSeparator) {
-  return read_file_time(text, time, dateSeparator, dateTimeSeparator);
+}  // namespace qz
+
+extern "C" {
+
+QZ_API int QZ_StringDateA(const char* text, QZ_DATE* date, char separator) {
+  return qz::read_date(text, date, separator);
 }
-extern "C" QZ_API BOOL QZ_StringFileTimeW(const WCHAR* text, FILETIME* time, WCHAR dateSeparator,
-                                          WCHAR dateTimeSeparator) {
-  return read_file_time(text, time, dateSeparator, dateTimeSeparator);
+QZ_API int QZ_StringDateW(const WCHAR* text, QZ_DATE* date, WCHAR separator) {
+  return qz::read_date(text, date, separator);
 }
+
+QZ_API int QZ_StringTimeA(const char* text, QZ_TIME* time) { return qz::read_time(text, time); }
+QZ_API int QZ_StringTimeW(const WCHAR* text, QZ_TIME* time) { return qz::read_time(text, time); }
+
+QZ_API int QZ_StringDateTimeA(const char* text, QZ_DATETIME* datetime, char dateSeparator, char dateTimeSeparator) {
+  return qz::read_date_time(text, datetime, dateSeparator, dateTimeSeparator);
+}
+QZ_API int QZ_StringDateTimeW(const WCHAR* text, QZ_DATETIME* datetime, WCHAR dateSeparator,
+                              WCHAR dateTimeSeparator) {
+  return qz::read_date_time(text, datetime, dateSeparator, dateTimeSeparator);
+}
+
+QZ_API BOOL QZ_StringFileTimeA(const char* text, FILETIME* time, char dateSeparator, char dateTimeSeparator) {
+  return qz::read_file_time(text, time, dateSeparator, dateTimeSeparator);
+}
+QZ_API BOOL QZ_StringFileTimeW(const WCHAR* text, FILETIME* time, WCHAR dateSeparator, WCHAR dateTimeSeparator) {
+  return qz::read_file_time(text, time, dateSeparator, dateTimeSeparator);
+}
+
+}  // extern "C"

@@ -1,13 +1,12 @@
 // Point and rectangle texts: signed decimal numbers joined by the caller's
 // separator and a blank, and read back after every blank is removed.
-
 #include "frame/allocator.h"
-#include "frame/strlist.h"
 #include "frame/text.h"
 #include "numbers/copy_without.h"
-#include "runtime/literal.h"
 #include "runtime/format.h"
+#include "runtime/literal.h"
 #include "runtime/numbers.h"
+#include "strings/split.h"
 
 namespace qz {
 namespace {
@@ -29,29 +28,20 @@ int print_rect(const RECT* rect, C* buffer, C separator) noexcept {
                 static_cast<int>(rect->top), s, static_cast<int>(rect->right), s, static_cast<int>(rect->bottom));
 }
 
-inline int split(const char* text, char separator, QZ_STRLISTA* list) noexcept {
-  return QZ_StringSplitA(text, separator, list, 1);
-}
-inline int split(const WCHAR* text, WCHAR separator, QZ_STRLISTW* list) noexcept {
-  return QZ_StringSplitW(text, separator, list, 1);
-}
-
 // Removes every blank from text, splits the rest at separator (quote handling
 // on) and, when that gives exactly `count` fields, reads them in order into
-// values[] and returns true. Otherwise values[] is not written.
+// values[] and returns true. Otherwise values[] is not written. The fields are
+// those of the splitter exports (QZ_StringSplitA / W with quote handling): both
+// use split_text.
 template <class C>
 bool read_fields(const C* text, C separator, int32_t* values, int count) noexcept {
   ScopedBuffer<C> work(text_length(text) + 1);
   if (!work) return false;
   copy_without(work.get(), text, C(' '));
-  StrListOf<C> list{0, nullptr};
-  const bool split_ok = split(work.get(), separator, &list) != 0;
-  const bool read = split_ok && list.count == count;
-  if (read) {
-    for (int i = 0; i < count; ++i) values[i] = read_int32(static_cast<const C*>(list.items[i]));
-  }
-  delete_list<C>(&list);
-  return read;
+  const SplitFields<C> fields(work.get(), separator, true);
+  if (!fields.filled() || fields.count() != count) return false;
+  for (int i = 0; i < count; ++i) values[i] = read_int32(fields[i]);
+  return true;
 }
 
 template <class C>

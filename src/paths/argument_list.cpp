@@ -8,7 +8,7 @@
 #include "platform/command_line.h"
 #include "runtime/command_line.h"
 
-namespace qz::paths {
+namespace qz {
 
 bool argument_list(const WCHAR* cmdline, QZ_STRLISTW* list) noexcept {
   list->count = 0;
@@ -109,19 +109,17 @@ int parameters(const C* cmdline, StrListOf<C>* list) noexcept {
 }
 
 }  // namespace
-}  // namespace qz::paths
-
-using namespace qz::paths;
+}  // namespace qz
 
 extern "C" {
 
-QZ_API int QZ_CmdLineListA(const char* cmdline, QZ_STRLISTA* list) { return argument_list(cmdline, list) ? 1 : 0; }
-QZ_API int QZ_CmdLineListW(const WCHAR* cmdline, QZ_STRLISTW* list) { return argument_list(cmdline, list) ? 1 : 0; }
+QZ_API int QZ_CmdLineListA(const char* cmdline, QZ_STRLISTA* list) { return qz::argument_list(cmdline, list) ? 1 : 0; }
+QZ_API int QZ_CmdLineListW(const WCHAR* cmdline, QZ_STRLISTW* list) { return qz::argument_list(cmdline, list) ? 1 : 0; }
 
-QZ_API int QZ_GetCmdLineA(QZ_STRLISTA* list) { return process_arguments<char>(list); }
-QZ_API int QZ_GetCmdLineW(QZ_STRLISTW* list) { return process_arguments<WCHAR>(list); }
+QZ_API int QZ_GetCmdLineA(QZ_STRLISTA* list) { return qz::process_arguments<char>(list); }
+QZ_API int QZ_GetCmdLineW(QZ_STRLISTW* list) { return qz::process_arguments<WCHAR>(list); }
 
-QZ_API int QZ_GetCmdLineParamA(const char* cmdline, QZ_STRLISTA* list) { return parameters(cmdline, list); }
-QZ_API int QZ_GetCmdLineParamW(const WCHAR* cmdline, QZ_STRLISTW* list) { return parameters(cmdline, list); }
+QZ_API int QZ_GetCmdLineParamA(const char* cmdline, QZ_STRLISTA* list) { return qz::parameters(cmdline, list); }
+QZ_API int QZ_GetCmdLineParamW(const WCHAR* cmdline, QZ_STRLISTW* list) { return qz::parameters(cmdline, list); }
 
 }  // extern "C"

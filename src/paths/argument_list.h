@@ -5,7 +5,7 @@
 
 #include "frame/strlist.h"
 
-namespace qz::paths {
+namespace qz {
 
 // Fills list with every argument of cmdline (null: the empty text). Returns
 // true when filled; false, with list empty and nothing left allocated, when an
@@ -16,4 +16,4 @@ bool argument_list(const WCHAR* cmdline, QZ_STRLISTW* list) noexcept;
 // and each argument back to fewer than kMaxPath bytes, else the call fails.
 bool argument_list(const char* cmdline, QZ_STRLISTA* list) noexcept;
 
-}  // namespace qz::paths
+}  // namespace qz

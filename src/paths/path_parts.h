@@ -10,7 +10,7 @@
 #include "paths/path_text.h"
 #include "strings/counting_copy.h"
 
-namespace qz::paths {
+namespace qz {
 
 // The code of a drive character: a narrow byte counts as signed, a wide unit as
 // unsigned.
@@ -124,4 +124,4 @@ void split_path(const C* path, C* drive, C* dir, C* fname, C* ext) noexcept {
   if (dot != kNotFound) copy_piece(ext, kMaxPath, path + dot + 1, length - dot - 1);
 }
 
-}  // namespace qz::paths
+}  // namespace qz

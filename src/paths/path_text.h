@@ -9,12 +9,9 @@
 
 #include "frame/text.h"
 #include "runtime/bounded.h"
+#include "runtime/limits.h"
 
-namespace qz::paths {
-
-// The platform's path limit: the size of every fixed working text and output
-// of the family, terminator included.
-constexpr int kMaxPath = 260;
+namespace qz {
 
 constexpr size_t kNotFound = static_cast<size_t>(-1);
 
@@ -55,4 +52,4 @@ int copy_piece(C* buffer, int capacity, const C* from, size_t count) noexcept {
   return copy_units(buffer, capacity, from, count) ? static_cast<int>(count) : 0;
 }
 
-}  // namespace qz::paths
+}  // namespace qz

@@ -2,7 +2,7 @@
 #include "paths/argument_list.h"
 #include "paths/path_parts.h"
 
-namespace qz::paths {
+namespace qz {
 namespace {
 
 // Puts piece(argument 0) into buffer. Returns 1 when the argument list was
@@ -21,24 +21,22 @@ int program_piece(const C* cmdline, C* buffer, int capacity, Piece piece) noexce
 }
 
 }  // namespace
-}  // namespace qz::paths
-
-using namespace qz::paths;
+}  // namespace qz
 
 extern "C" {
 
 QZ_API int QZ_GetCommandA(const char* cmdline, char* buffer, int capacity) {
-  return program_piece(cmdline, buffer, capacity, file_name<char>);
+  return qz::program_piece(cmdline, buffer, capacity, qz::file_name<char>);
 }
 QZ_API int QZ_GetCommandW(const WCHAR* cmdline, WCHAR* buffer, int capacity) {
-  return program_piece(cmdline, buffer, capacity, file_name<WCHAR>);
+  return qz::program_piece(cmdline, buffer, capacity, qz::file_name<WCHAR>);
 }
 
 QZ_API int QZ_GetCommandDirectoryA(const char* cmdline, char* buffer, int capacity) {
-  return program_piece(cmdline, buffer, capacity, directory_name<char>);
+  return qz::program_piece(cmdline, buffer, capacity, qz::directory_name<char>);
 }
 QZ_API int QZ_GetCommandDirectoryW(const WCHAR* cmdline, WCHAR* buffer, int capacity) {
-  return program_piece(cmdline, buffer, capacity, directory_name<WCHAR>);
+  return qz::program_piece(cmdline, buffer, capacity, qz::directory_name<WCHAR>);
 }
 
 }  // extern "C"

@@ -8,7 +8,7 @@
 #include "frame/strlist.h"
 #include "paths/path_text.h"
 
-namespace qz::paths {
+namespace qz {
 namespace {
 
 struct Selection {
@@ -92,24 +92,22 @@ int list_selection(const C* selection, int size, StrListOf<C>* list) noexcept {
 }
 
 }  // namespace
-}  // namespace qz::paths
-
-using namespace qz::paths;
+}  // namespace qz
 
 extern "C" {
 
 QZ_API int QZ_GetComnSelectFileCountA(const char* selection) {
-  return scan_selection(selection, SIZE_MAX).count;
+  return qz::scan_selection(selection, SIZE_MAX).count;
 }
 QZ_API int QZ_GetComnSelectFileCountW(const WCHAR* selection) {
-  return scan_selection(selection, SIZE_MAX).count;
+  return qz::scan_selection(selection, SIZE_MAX).count;
 }
 
 QZ_API int QZ_GetComnSelectFilesA(const char* selection, int size, QZ_STRLISTA* list) {
-  return list_selection(selection, size, list);
+  return qz::list_selection(selection, size, list);
 }
 QZ_API int QZ_GetComnSelectFilesW(const WCHAR* selection, int size, QZ_STRLISTW* list) {
-  return list_selection(selection, size, list);
+  return qz::list_selection(selection, size, list);
 }
 
 }  // extern "C"

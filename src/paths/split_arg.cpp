@@ -6,7 +6,7 @@
 #include "paths/path_text.h"
 #include "strings/counting_copy.h"
 
-namespace qz::paths {
+namespace qz {
 namespace {
 
 // first and rest (each kMaxPath units, either may be null) get the two pieces;
@@ -34,15 +34,15 @@ void split_first_argument(const C* text, C* first, C* rest) noexcept {
 }
 
 }  // namespace
-}  // namespace qz::paths
+}  // namespace qz
 
 extern "C" {
 
 QZ_API void QZ_SplitArgA(const char* text, char* first, char* rest) {
-  qz::paths::split_first_argument(text, first, rest);
+  qz::split_first_argument(text, first, rest);
 }
 QZ_API void QZ_SplitArgW(const WCHAR* text, WCHAR* first, WCHAR* rest) {
-  qz::paths::split_first_argument(text, first, rest);
+  qz::split_first_argument(text, first, rest);
 }
 
 }  // extern "C"

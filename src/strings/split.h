@@ -55,4 +55,25 @@ bool split_text(const C* text, C delimiter, StrListOf<C>* list, bool quoted) noe
   return true;
 }
 
+// The fields of a text as split_text gives them, released when the holder goes
+// out of scope. For the readers of other families whose texts are defined as
+// split by the splitter exports. filled() is false (and count() 0) where
+// split_text fails: for the empty text and when an allocation fails.
+template <class C>
+class SplitFields {
+ public:
+  SplitFields(const C* text, C delimiter, bool quoted) noexcept
+      : filled_(split_text(text, delimiter, &list_, quoted)) {}
+  ~SplitFields() { delete_list<C>(&list_); }
+  SplitFields(const SplitFields&) = delete;
+  SplitFields& operator=(const SplitFields&) = delete;
+  bool filled() const noexcept { return filled_; }
+  int count() const noexcept { return list_.count; }
+  const C* operator[](int i) const noexcept { return list_.items[i]; }
+
+ private:
+  StrListOf<C> list_{0, nullptr};
+  bool filled_;
+};
+
 }  // namespace qz

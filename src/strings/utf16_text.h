@@ -1,8 +1,11 @@
-// Working texts for the narrow functions that do their work in UTF-16.
+// Working texts for the narrow functions that do their work in UTF-16: the
+// strings family and the date-text checks. Both directions use the converter
+// core of the character-code exports, with the same results.
 #pragma once
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 
 #include "frame/allocator.h"
 #include "frame/cp932.h"
@@ -18,7 +21,7 @@ class Utf16Text {
  public:
   explicit Utf16Text(const char* text) noexcept
       : capacity_(units_for(text)), block_(capacity_ ? capacity_ : 1) {
-    if (block_ && capacity_) QZ_SJIS2UNICODE(text, block_.get(), static_cast<int>(capacity_));
+    if (block_ && capacity_) sjis_to_utf16(text, block_.get(), static_cast<int>(capacity_));
   }
   const WCHAR* get() const noexcept { return block_.get(); }
   explicit operator bool() const noexcept { return capacity_ != 0 && block_; }
@@ -34,9 +37,11 @@ class Utf16Text {
 
 // Converts a UTF-16 text into the narrow buffer of `capacity` bytes, which is
 // zero-filled first. Returns false, with buffer all zeros, when the Shift-JIS
-// form and its terminator do not fit.
+// form and its terminator do not fit (nothing is written for a capacity below 1).
 inline bool narrow_into(const WCHAR* text, char* buffer, int capacity) noexcept {
-  return QZ_UNICODE2SJIS(text, buffer, capacity) != 0;
+  if (capacity < 1) return false;
+  std::memset(buffer, 0, static_cast<size_t>(capacity));
+  return utf16_to_sjis(text, buffer, capacity) != 0;
 }
 
 }  // namespace qz
