@@ -3,6 +3,25 @@
 
 #include "strings/utf16_text.h"
 
+namespace qz {
+namespace {
+
+// Through UTF-16: length counts characters. The copied characters must also fit
+// in `capacity` bytes as Shift-JIS, else the copy is refused with 0 and buffer
+// holds the empty text.
+int copy_length_through_utf16(const char* text, char* buffer, int length, int capacity) noexcept {
+  if (!text || !buffer || length < 1 || capacity < 1 || length >= capacity) return 0;
+  Utf16Text wide(text);
+  ScopedBuffer<WCHAR> copy(static_cast<size_t>(capacity));
+  if (!wide || !copy) return 0;
+  const int result = copy_length(wide.get(), copy.get(), length, capacity);
+  if (result > 0 && !narrow_into(copy.get(), buffer, capacity)) return 0;
+  return result;
+}
+
+}  // namespace
+}  // namespace qz
+
 extern "C" {
 
 QZ_API int QZ_GetCodeCountA(const char* text, char character) {
@@ -37,17 +56,8 @@ QZ_API int QZ_StringLengthCopyW(const WCHAR* text, WCHAR* buffer, int length, in
   return qz::copy_length(text, buffer, length, capacity);
 }
 
-// Through UTF-16: length counts characters. The copied characters must also fit
-// in `capacity` bytes as Shift-JIS, else the copy is refused with 0 and buffer
-// holds the empty text.
 QZ_API int QZ_StringLengthCopyA(const char* text, char* buffer, int length, int capacity) {
-  if (!text || !buffer || length < 1 || capacity < 1 || length >= capacity) return 0;
-  qz::Utf16Text wide(text);
-  qz::ScopedBuffer<WCHAR> copy(static_cast<size_t>(capacity));
-  if (!wide || !copy) return 0;
-  const int result = qz::copy_length(wide.get(), copy.get(), length, capacity);
-  if (result > 0 && !qz::narrow_into(copy.get(), buffer, capacity)) return 0;
-  return result;
+  return qz::copy_length_through_utf16(text, buffer, length, capacity);
 }
 
 }  // extern "C"

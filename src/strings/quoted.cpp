@@ -3,6 +3,27 @@
 
 #include "strings/utf16_text.h"
 
+namespace qz {
+namespace {
+
+// Through UTF-16: the result counts characters. An extracted text whose
+// Shift-JIS form does not fit in `capacity` bytes is not extracted (0, buffer all
+// zeros).
+int get_quoted_through_utf16(const char* text, char* buffer, int capacity, const char* opening,
+                             const char* closing) noexcept {
+  if (!text || !buffer || !opening || !closing || capacity < 1) return 0;
+  for (int i = 0; i < capacity; ++i) buffer[i] = 0;
+  Utf16Text wide_text(text), wide_opening(opening), wide_closing(closing);
+  ScopedBuffer<WCHAR> quoted(static_cast<size_t>(capacity));
+  if (!wide_text || !wide_opening || !wide_closing || !quoted) return 0;
+  const int result = get_quoted(wide_text.get(), quoted.get(), capacity, wide_opening.get(), wide_closing.get());
+  if (result > 0 && !narrow_into(quoted.get(), buffer, capacity)) return 0;
+  return result;
+}
+
+}  // namespace
+}  // namespace qz
+
 extern "C" {
 
 QZ_API int QZ_StringGetQuotedW(const WCHAR* text, WCHAR* buffer, int capacity, const WCHAR* opening,
@@ -10,20 +31,9 @@ QZ_API int QZ_StringGetQuotedW(const WCHAR* text, WCHAR* buffer, int capacity, c
   return qz::get_quoted(text, buffer, capacity, opening, closing);
 }
 
-// Through UTF-16: the result counts characters. An extracted text whose
-// Shift-JIS form does not fit in `capacity` bytes is not extracted (0, buffer all
-// zeros).
 QZ_API int QZ_StringGetQuotedA(const char* text, char* buffer, int capacity, const char* opening,
                                const char* closing) {
-  if (!text || !buffer || !opening || !closing || capacity < 1) return 0;
-  for (int i = 0; i < capacity; ++i) buffer[i] = 0;
-  qz::Utf16Text wide_text(text), wide_opening(opening), wide_closing(closing);
-  qz::ScopedBuffer<WCHAR> quoted(static_cast<size_t>(capacity));
-  if (!wide_text || !wide_opening || !wide_closing || !quoted) return 0;
-  const int result =
-      qz::get_quoted(wide_text.get(), quoted.get(), capacity, wide_opening.get(), wide_closing.get());
-  if (result > 0 && !qz::narrow_into(quoted.get(), buffer, capacity)) return 0;
-  return result;
+  return qz::get_quoted_through_utf16(text, buffer, capacity, opening, closing);
 }
 
 QZ_API void QZ_SetDoublequoteA(const char* text, char* buffer, int capacity) {
