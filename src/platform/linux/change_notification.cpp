@@ -6,6 +6,7 @@
 // queued after that point (a change the caller's following look at the files
 // may already have missed) signals the next wait; renew() only clears the
 // signalled state.
+#include "platform/linux/internal.h"
 #include "platform/change_notification.h"
 
 #include <errno.h>
@@ -15,8 +16,6 @@
 #include <unistd.h>
 
 #include <cstring>
-
-#include "platform/linux/linux_path.h"
 
 namespace qz::os {
 namespace {
@@ -35,7 +34,7 @@ bool drain(int fd) noexcept {
   alignas(inotify_event) char events[4096];
   bool watch_alive = true;
   for (int round = 0; round < 64; ++round) {
-    const ssize_t got = read(fd, events, sizeof events);
+    const ssize_t got = sys::read(fd, events, sizeof events);
     if (got <= 0) break;  // EAGAIN: nothing more queued
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
       inotify_event event;
@@ -51,19 +50,19 @@ bool drain(int fd) noexcept {
 
 ChangeNotification::ChangeNotification(const WCHAR* folder) noexcept : handle_(-1) {
   if (folder == nullptr) return;
-  PosixPath path(folder);
+  NativePath path(folder);
   if (!path.ok()) return;  // also the empty text, which names no folder
-  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  const int fd = sys::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) return;
-  if (inotify_add_watch(fd, path.get(), kEvents) < 0) {
-    close(fd);
+  if (sys::inotify_add_watch(fd, path.get(), kEvents) < 0) {
+    sys::close(fd);
     return;
   }
   handle_ = fd;
 }
 
 ChangeNotification::~ChangeNotification() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
+  if (handle_ >= 0) sys::close(static_cast<int>(handle_));
 }
 
 bool ChangeNotification::valid() const noexcept { return handle_ >= 0; }
@@ -81,7 +80,7 @@ WaitResult ChangeNotification::wait(uint32_t timeout_ms) noexcept {
       slice = left <= 0 ? 0 : (left > 1 << 30 ? 1 << 30 : static_cast<int>(left));
     }
     pollfd entry{fd, POLLIN, 0};
-    const int ready = poll(&entry, 1, slice);
+    const int ready = sys::poll(&entry, 1, slice);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return WaitResult::kFailed;

@@ -1,16 +1,17 @@
 // The process command line rebuilt from the process's arguments, and the
-// program's path, from /proc/self.
+// program's path, from /proc/self. Both are decoded from UTF-8 by the runtime
+// codec's replacing policy (a malformed stretch becomes U+FFFD).
+#include "platform/linux/internal.h"
 #include "platform/command_line.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 
 #include "frame/allocator.h"
-#include "platform/linux/utf8.h"
 #include "runtime/command_line.h"
+#include "runtime/utf.h"
 
 namespace qz::os {
 
@@ -19,7 +20,7 @@ namespace {
 // The whole content of a file (or a symbolic link's target) in a block of the
 // library's allocator, with a NUL after it; *size gets its length. Null on failure.
 char* read_whole_file(const char* name, size_t* size) noexcept {
-  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  const int fd = sys::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   size_t capacity = 4096;
   size_t used = 0;
@@ -34,8 +35,7 @@ char* read_whole_file(const char* name, size_t* size) noexcept {
       capacity *= 2;
       continue;
     }
-    const ssize_t got = read(fd, data + used, capacity - 1 - used);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = sys::read(fd, data + used, capacity - 1 - used);
     if (got < 0) {
       release(data);
       data = nullptr;
@@ -47,7 +47,7 @@ char* read_whole_file(const char* name, size_t* size) noexcept {
       used += static_cast<size_t>(got);
     }
   }
-  close(fd);
+  sys::close(fd);
   return data;
 }
 
@@ -55,7 +55,7 @@ char* read_link(const char* name, size_t* size) noexcept {
   for (size_t capacity = 256; capacity <= (1u << 20); capacity *= 2) {
     char* target = static_cast<char*>(allocate(capacity));
     if (target == nullptr) return nullptr;
-    const ssize_t got = readlink(name, target, capacity);
+    const ssize_t got = sys::readlink(name, target, capacity);
     if (got >= 0 && static_cast<size_t>(got) < capacity) {
       target[got] = 0;
       *size = static_cast<size_t>(got);
@@ -70,23 +70,12 @@ char* read_link(const char* name, size_t* size) noexcept {
 // UTF-8 bytes (NULs included, each one unit 0) as UTF-16 in a library block of
 // size + 1 units, terminated; *units gets the units decoded (never more than
 // the bytes). Null on failure.
-WCHAR* utf8_to_utf16(const char* text, size_t size, size_t* units) noexcept {
+WCHAR* decode_utf8(const char* text, size_t size, size_t* units) noexcept {
   WCHAR* out = allocate_array<WCHAR>(size + 1);
   if (out == nullptr) return nullptr;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  const unsigned char* end = p + size;
-  size_t n = 0;
-  while (p < end) {
-    const uint32_t c = next_code_point(p, end);
-    if (c >= 0x10000) {
-      out[n++] = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
-      out[n++] = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out[n++] = static_cast<WCHAR>(c);
-    }
-  }
-  out[n] = 0;
-  *units = n;
+  const UtfResult r = utf8_to_utf16(text, size, out, size, UtfPolicy::kReplace);
+  out[r.written] = 0;
+  *units = r.written;
   return out;
 }
 
@@ -118,7 +107,7 @@ WCHAR* command_line() noexcept {
   // its arguments) ends at the NUL that read_whole_file put after the data.
   if (size > 0 && bytes[size - 1] != 0) ++size;
   size_t units = 0;
-  WCHAR* args = utf8_to_utf16(bytes, size, &units);
+  WCHAR* args = decode_utf8(bytes, size, &units);
   release(bytes);
   if (args == nullptr) return nullptr;
   const size_t length = join_arguments(args, units, nullptr);
@@ -136,7 +125,7 @@ WCHAR* executable_path() noexcept {
   char* target = read_link("/proc/self/exe", &size);
   if (target == nullptr) return nullptr;
   size_t units = 0;
-  WCHAR* path = utf8_to_utf16(target, size, &units);
+  WCHAR* path = decode_utf8(target, size, &units);
   release(target);
   return path;
 }

@@ -1,5 +1,6 @@
 // Environment variables from the process environment, decoded from UTF-8 to
-// UTF-16 (a byte that is not part of a valid UTF-8 sequence becomes U+FFFD).
+// UTF-16 by the runtime codec's replacing policy (a malformed stretch becomes
+// U+FFFD).
 // Names are matched as Windows matches them, without regard to ASCII case; an
 // exact match wins over a case-blind one.
 #include "platform/environment.h"
@@ -7,26 +8,31 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/linux/utf8.h"
+#include "runtime/utf.h"
 
 extern char** environ;
 
 namespace qz::os {
 namespace {
 
-using os::next_code_point;  // the UTF-8 decoder, beside the UTF-16 one below
+// Next code point of the UTF-8 text [p, end) (p < end), advancing p; a
+// malformed stretch is one U+FFFD.
+uint32_t next_code_point(const unsigned char*& p, const unsigned char* end) noexcept {
+  char32_t c = 0;
+  const int n = utf8_decode_step(p, static_cast<size_t>(end - p), true, &c);
+  if (n < 0) {
+    p += -n;
+    return kReplacementCharacter;
+  }
+  p += n;
+  return c;
+}
 
 // Next code point of a terminated UTF-16 text (an unpaired surrogate stands for itself).
 uint32_t next_code_point(const WCHAR*& p) noexcept {
-  const uint32_t unit = static_cast<uint16_t>(*p++);
-  if (unit >= 0xD800 && unit <= 0xDBFF) {
-    const uint32_t low = static_cast<uint16_t>(*p);
-    if (low >= 0xDC00 && low <= 0xDFFF) {
-      ++p;
-      return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-    }
-  }
-  return unit;
+  char32_t c = 0;
+  p += utf16_decode_step(p, p[0] != 0 ? 2 : 1, true, &c);
+  return c;
 }
 
 uint32_t ascii_upper(uint32_t c) noexcept { return c >= 'a' && c <= 'z' ? c - 32 : c; }
@@ -77,38 +83,15 @@ const char* find_value(const WCHAR* name) noexcept {
   return case_blind;
 }
 
-// UTF-16 units of the decoded value, without terminator.
-size_t decoded_length(const unsigned char* p, const unsigned char* end) noexcept {
-  size_t units = 0;
-  while (p < end) units += next_code_point(p, end) >= 0x10000 ? 2 : 1;
-  return units;
-}
-
-void decode(const unsigned char* p, const unsigned char* end, WCHAR* out) noexcept {
-  while (p < end) {
-    if (*p < 0x80) {
-      *out++ = static_cast<WCHAR>(*p++);
-      continue;
-    }
-    const uint32_t c = next_code_point(p, end);
-    if (c >= 0x10000) {
-      *out++ = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
-      *out++ = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      *out++ = static_cast<WCHAR>(c);
-    }
-  }
-  *out = 0;
-}
-
 // No byte gives more than one unit (four give two), so a value of fewer bytes
 // than `capacity` always fits and is decoded at once; only a longer one is
-// counted first.
+// measured first.
 EnvStatus copy_value(const char* value, WCHAR* buffer, size_t capacity) noexcept {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(value);
   const size_t bytes = std::strlen(value);
-  if (bytes >= capacity && decoded_length(p, p + bytes) >= capacity) return EnvStatus::kTooLong;
-  decode(p, p + bytes, buffer);
+  if (bytes >= capacity && utf8_to_utf16_length(value, bytes, UtfPolicy::kReplace) >= capacity)
+    return EnvStatus::kTooLong;
+  const UtfResult r = utf8_to_utf16(value, bytes, buffer, capacity - 1, UtfPolicy::kReplace);
+  buffer[r.written] = 0;
   return EnvStatus::kSet;
 }
 

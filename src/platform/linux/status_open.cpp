@@ -4,9 +4,7 @@
 // checked to be a regular file, and then opened with the file layer's sharing
 // through /proc/self/fd, which names exactly that file whatever is put at the
 // path meanwhile.
-#ifndef _GNU_SOURCE
-#define _GNU_SOURCE
-#endif
+#include "platform/linux/internal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -14,16 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/file_system.h"
-#include "platform/linux/linux_path.h"
-
 namespace qz::os {
 
 FileHandle open_status_file(const WCHAR* path, FsError* error) noexcept {
   if (error) *error = FsError::kNone;
-  PosixPath native(path);
+  NativePath native(path);
   if (!native.ok()) {
-    if (error) *error = native.empty() ? FsError::kPathNotFound : FsError::kInvalid;
+    if (error) *error = native.error();
     return nullptr;
   }
   // Open the existing file, else create it; O_CREAT only with O_EXCL, so that
@@ -33,9 +28,9 @@ FileHandle open_status_file(const WCHAR* path, FsError* error) noexcept {
   const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    fd = open(native.get(), flags);
+    fd = sys::open(native.get(), flags);
     if (fd >= 0 || errno != ENOENT) break;
-    fd = open(native.get(), flags | O_CREAT | O_EXCL, 0666);
+    fd = sys::open(native.get(), flags | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno != EEXIST) break;  // EEXIST: the other side created it first
   }
   if (fd < 0) {
@@ -43,8 +38,8 @@ FileHandle open_status_file(const WCHAR* path, FsError* error) noexcept {
     return nullptr;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
+  if (sys::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    sys::close(fd);
     if (error) *error = FsError::kAccessDenied;
     return nullptr;
   }
@@ -56,7 +51,7 @@ FileHandle open_status_file(const WCHAR* path, FsError* error) noexcept {
   wide[i] = 0;
   FileHandle file = open_file(wide, kAccessRead | kAccessWrite, kShareRead | kShareWrite,
                               Disposition::kOpenExisting, error);
-  close(fd);
+  sys::close(fd);
   return file;
 }
 

@@ -28,7 +28,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/linux/linux_path.h"
+#include "platform/linux/internal.h"
 #include "platform/text_file_start.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,

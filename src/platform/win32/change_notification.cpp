@@ -8,7 +8,7 @@
 // by that look or signals the next wait. renew() reports the re-arm's outcome.
 #include "platform/change_notification.h"
 
-#include "platform/win32/windows_api.h"
+#include "platform/win32/internal.h"
 
 namespace qz::os {
 

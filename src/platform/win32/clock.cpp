@@ -1,6 +1,6 @@
 // Local clock on Windows.
 #include "platform/clock.h"
-#include "platform/win32/windows_api.h"
+#include "platform/win32/internal.h"
 
 namespace qz::os {
 

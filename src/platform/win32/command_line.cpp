@@ -3,7 +3,7 @@
 
 #include "frame/allocator.h"
 #include "frame/text.h"
-#include "platform/win32/windows_api.h"
+#include "platform/win32/internal.h"
 
 namespace qz::os {
 

@@ -2,7 +2,7 @@
 // without regard to case.
 #include "platform/environment.h"
 
-#include "platform/win32/windows_api.h"
+#include "platform/win32/internal.h"
 
 namespace qz::os {
 

@@ -4,7 +4,7 @@
 // opened as itself and then refused, and so is a folder.
 #include "platform/file_system.h"
 
-#include "platform/win32/windows_api.h"
+#include "platform/win32/internal.h"
 
 namespace qz::os {
 

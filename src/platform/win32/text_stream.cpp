@@ -12,7 +12,7 @@
 
 #include "frame/text.h"
 #include "platform/text_file_start.h"
-#include "platform/win32/windows_api.h"
+#include "platform/win32/internal.h"
 
 namespace qz::os {
 

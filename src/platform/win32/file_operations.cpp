@@ -1,8 +1,9 @@
-// Files and folders on Windows: the wide Win32 calls, whose access, sharing and
-// creation semantics are the ones the library's interface describes.
+// Plain file operations on Windows: the wide Win32 calls, whose access, sharing
+// and creation semantics are the ones the library's interface describes, so
+// nothing is emulated here.
 #include "platform/file_system.h"
 
-#include "platform/win32/windows_api.h"
+#include "platform/win32/internal.h"
 
 namespace qz::os {
 
@@ -10,6 +11,7 @@ namespace {
 
 HANDLE native(FileHandle file) noexcept { return reinterpret_cast<HANDLE>(file); }
 
+// GetLastError() to FsError, the one translation of the Windows backend.
 FsError last_error() noexcept {
   switch (GetLastError()) {
     case ERROR_FILE_NOT_FOUND: return FsError::kNotFound;
@@ -178,15 +180,6 @@ bool directory_can_be_entered(const WCHAR* path) noexcept {
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   CloseHandle(handle);
-  return true;
-}
-
-bool find_first_match(const WCHAR* pattern) noexcept {
-  if (!pattern || !*pattern) return false;
-  WIN32_FIND_DATAW data;
-  HANDLE search = FindFirstFileW(wide(pattern), &data);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
   return true;
 }
 

@@ -1,73 +1,37 @@
-// UTF-16 paths as UTF-8, and Windows wildcard matching of folder entries.
-#include "platform/linux/linux_path.h"
+// The wildcard search: whether some entry of a folder matches a last path
+// component with '*' and '?', by the rules Windows uses for folder entries.
+//
+// Names are read from the folder as bytes and decoded with the runtime codec's
+// reversible policy, as paths are encoded (native_path.cpp): a name whose bytes
+// are not UTF-8 is matched with each stray byte as the unit 0xDC00 + byte, and
+// the UTF-16 name that gives can be handed back to open the same file.
+#include "platform/linux/internal.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
 
 #include <cstring>
+
+#include "runtime/utf.h"
 
 namespace qz::os {
 
 namespace {
 
-// Appends the UTF-8 form of code point c (surrogates in their three-byte form);
-// false when it does not fit below `limit`.
-bool put_utf8(char* out, size_t& at, size_t limit, uint32_t c) noexcept {
-  unsigned char bytes[4];
-  size_t count;
-  if (c < 0x80) {
-    bytes[0] = static_cast<unsigned char>(c);
-    count = 1;
-  } else if (c < 0x800) {
-    bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-    bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    count = 2;
-  } else if (c < 0x10000) {
-    bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-    bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    count = 3;
-  } else {
-    bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-    bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    count = 4;
-  }
-  if (at + count >= limit) return false;
-  std::memcpy(out + at, bytes, count);
-  at += count;
-  return true;
-}
-
-// Decodes the next code point of a UTF-8 text; a byte that starts no valid
-// sequence stands for itself as 0xDC00 + byte, so every name can be matched.
+// Decodes the next code point of a terminated UTF-8 name and advances p; a
+// byte that starts or continues no valid sequence stands for itself as
+// 0xDC00 + byte, so every name can be matched.
 uint32_t next_code_point(const unsigned char*& p) noexcept {
-  const unsigned char b = *p;
-  if (b < 0x80) {
-    ++p;
-    return b;
+  size_t available = 1;
+  while (available < 4 && p[available] != 0) ++available;
+  char32_t c = 0;
+  const int n = utf8_decode_step(p, available, true, &c);
+  if (n > 0) {
+    p += n;
+    return c;
   }
-  size_t count = 0;
-  uint32_t c = 0;
-  uint32_t least = 0;
-  if ((b & 0xE0) == 0xC0) {
-    count = 1, c = b & 0x1F, least = 0x80;
-  } else if ((b & 0xF0) == 0xE0) {
-    count = 2, c = b & 0x0F, least = 0x800;
-  } else if ((b & 0xF8) == 0xF0) {
-    count = 3, c = b & 0x07, least = 0x10000;
-  }
-  for (size_t i = 1; count && i <= count; ++i) {
-    if ((p[i] & 0xC0) != 0x80) {
-      count = 0;
-      break;
-    }
-    c = (c << 6) | (p[i] & 0x3F);
-  }
-  if (count == 0 || c < least || c > 0x10FFFF) {
-    ++p;
-    return 0xDC00u + b;
-  }
-  p += count + 1;
-  return c;
+  return 0xDC00u + *p++;
 }
 
 // Upper case of the letters the Windows name comparison folds, as far as file
@@ -91,37 +55,24 @@ constexpr uint32_t kDosStar = 0x110001;  // '*' before '.': any run up to the na
 constexpr uint32_t kDosQm = 0x110002;    // '?': one character, or none at a dot or the end
 constexpr uint32_t kDosDot = 0x110003;   // '.' before a wildcard or at the end: a dot, or the end
 
-}  // namespace
+// A last path component with '*' and '?', matched as Windows matches folder
+// entries: without regard to case; '*' any run of characters; '?' one character,
+// or none at a dot or at the end of the name; "*." and a final ".*" take the end
+// of a name without a dot for its dot, so "*.*" matches every name and "*." only
+// names without a dot.
+class WildcardPattern {
+ public:
+  explicit WildcardPattern(const char* pattern) noexcept;
+  bool matches(const char* name) const noexcept;
 
-PosixPath::PosixPath(const WCHAR* path) noexcept {
-  text_[0] = 0;
-  if (!path || !*path) return;
-  empty_ = false;
-  size_t at = 0;
-  for (const WCHAR* p = path; *p; ++p) {
-    uint32_t c = static_cast<uint16_t>(*p);
-    if (c < 0x80) {  // the common case, one byte each
-      if (at + 1 >= sizeof text_) {
-        text_[0] = 0;
-        return;
-      }
-      text_[at++] = static_cast<char>(c == '\\' ? '/' : c);
-      continue;
-    }
-    const uint32_t next = static_cast<uint16_t>(p[1]);
-    if (c >= 0xD800 && c <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
-      ++p;
-    }
-    if (!put_utf8(text_, at, sizeof text_, c)) {
-      text_[0] = 0;
-      return;
-    }
-  }
-  text_[at] = 0;
-  ok_ = true;
-}
+ private:
+  static constexpr size_t kMaxUnits = 512;
+  uint32_t units_[kMaxUnits];
+  size_t length_ = 0;
+  bool ok_ = false;
+};
 
+// True when the UTF-8 name holds '*' or '?'.
 bool has_wildcards(const char* name) noexcept {
   return std::strchr(name, '*') != nullptr || std::strchr(name, '?') != nullptr;
 }
@@ -200,6 +151,54 @@ bool WildcardPattern::matches(const char* name) const noexcept {
     if (!any) return false;
   }
   return reach[n];
+}
+
+}  // namespace
+
+bool find_first_match(const WCHAR* pattern) noexcept {
+  NativePath native(pattern);
+  if (!native.ok()) return false;
+  const char* text = native.get();
+  const size_t length = std::strlen(text);
+  if (text[length - 1] == '/') return false;  // no name to look for
+  const char* slash = std::strrchr(text, '/');
+  const char* name = slash ? slash + 1 : text;
+  if (!has_wildcards(name)) {
+    struct stat info;
+    if (sys::lstat(text, &info) == 0) return true;
+    // "readme." names readme: trailing dots of a plain name are ignored.
+    size_t end = length;
+    while (end > static_cast<size_t>(name - text) && text[end - 1] == '.') --end;
+    if (end == length || end == static_cast<size_t>(name - text)) return false;
+    char trimmed[PATH_MAX];
+    std::memcpy(trimmed, text, end);
+    trimmed[end] = 0;
+    return sys::lstat(trimmed, &info) == 0;
+  }
+  char folder[PATH_MAX];
+  if (!slash) {
+    folder[0] = '.';
+    folder[1] = 0;
+  } else if (slash == text) {
+    folder[0] = '/';
+    folder[1] = 0;
+  } else {
+    const size_t folder_length = static_cast<size_t>(slash - text);
+    std::memcpy(folder, text, folder_length);
+    folder[folder_length] = 0;
+  }
+  DIR* dir = sys::opendir(folder);
+  if (!dir) return false;
+  WildcardPattern compiled(name);
+  bool found = false;
+  while (!found) {
+    errno = 0;
+    struct dirent* entry = sys::readdir(dir);
+    if (!entry) break;
+    found = compiled.matches(entry->d_name);
+  }
+  sys::closedir(dir);
+  return found;
 }
 
 }  // namespace qz::os
