@@ -27,7 +27,7 @@ run_leg sanitize -DCMAKE_BUILD_TYPE=Debug -DQZUTIL_BUILD_TESTS=ON -DCMAKE_C_COMP
 # Each fuzz target for a bounded time (fuzz/CMakeLists.txt); only a failure prints its report.
 run_leg fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZUTIL_BUILD_FUZZ=ON \
   -DQZUTIL_BUILD_TESTS=OFF -DQZUTIL_BUILD_BENCH=OFF || status=1
-run_leg windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZUTIL_BUILD_TESTS=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake || status=1
+run_leg windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZUTIL_BUILD_TESTS=ON -DQZUTIL_MSVC_IMPORT_LIBRARY=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake || status=1
 # Stop the Wine server of this build's private prefix.
 WINEPREFIX="$PWD/build/windows/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
 
