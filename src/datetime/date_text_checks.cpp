@@ -39,6 +39,9 @@ bool read_date(const WCHAR* date, const WCHAR* time_of_day, uint64_t* count) noe
   return read_date_time(text, count);
 }
 
+// The checks: 1 when the tested text (or the local clock) lies between the
+// bounds, the bounds included when `inclusive`, else 0; -1 as soon as a text,
+// read in parameter order, cannot be read (or the clock cannot be had).
 int check_date(const WCHAR* first, const WCHAR* last, const WCHAR* date, int inclusive) noexcept {
   uint64_t from, to, tested;
   if (!read_date(first, kFirstDay.text, &from) || !read_date(last, kLastDay.text, &to) ||

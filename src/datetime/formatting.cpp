@@ -27,6 +27,7 @@ struct Layouts {
   static constexpr auto kDateTimeMilliseconds = literal<C>("%04d%c%02d%c%02d%c%02d:%02d:%02d.%03d");
 };
 
+// Each formatter writes its layout into buffer and returns the formatter's count.
 template <class C>
 int format_date(C* buffer, WORD year, WORD month, WORD day, C separator) noexcept {
   const int sep = unit_value(separator);
@@ -51,6 +52,7 @@ int format_date_time(C* buffer, const SYSTEMTIME& t, int milliseconds, C date_se
                    int(t.wDay), dts, int(t.wHour), int(t.wMinute), int(t.wSecond));
 }
 
+// The date and the time of the local clock.
 template <class C>
 int current_date(C* buffer, C separator) noexcept {
   const SYSTEMTIME now = os::local_time();

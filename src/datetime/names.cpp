@@ -49,6 +49,7 @@ bool equal_ignoring_case(const C* text, const C* name) noexcept {
   return *name == 0;
 }
 
+// 1 to 12 for the English month name in any case of A to Z, -1 for any other text.
 template <class C>
 int month_to_numeric(const C* name) noexcept {
   for (int month = 0; month < 12; ++month)
@@ -65,6 +66,9 @@ int month_to_string(int month, C* buffer, int capacity) noexcept {
   return 1;
 }
 
+// The day of the week of a date (0 = Sunday) into *number, its English stem and
+// its Japanese character into the buffers (kNameCapacity each) that are not
+// null; FALSE, nothing written, for a date that is no valid time.
 template <class C>
 BOOL query_day_of_week(const QZ_DATE* date, WORD* number, C* english, C* japanese) noexcept {
   uint64_t count;

@@ -32,6 +32,8 @@ int read_three(const C* text, C separator, WORD* first, WORD* second, WORD* thir
   return 1;
 }
 
+// The year, month and day of a date text, and the hour, minute and second of a
+// time text; see read_three.
 template <class C>
 int read_date(const C* text, QZ_DATE* date, C separator) noexcept {
   return read_three(text, separator, &date->wYear, &date->wMonth, &date->wDay);
@@ -45,6 +47,9 @@ int read_time(const C* text, QZ_TIME* time) noexcept {
 // The date part and the time part of a date-time text, each at most 31 characters.
 constexpr int kPartCapacity = 32;
 
+// The date part and the time part of text, split at date_time_separator, read
+// as read_date and read_time do into *datetime; 0 with *datetime all zero for an
+// empty text, a part too long, a missing time part or a failed allocation.
 template <class C>
 int read_date_time(const C* text, QZ_DATETIME* datetime, C date_separator, C date_time_separator) noexcept {
   *datetime = QZ_DATETIME{};

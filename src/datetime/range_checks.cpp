@@ -16,6 +16,7 @@ constexpr TimeOfDay kStartOfDay{0, 0, 0, 0};
 constexpr TimeOfDay kEndOfDay{23, 59, 59, 999};
 constexpr TimeOfDay kNoon{12, 0, 0, 0};
 
+// The count of a date at the given time of day; false when it is no valid time.
 bool date_count(const QZ_DATE& date, TimeOfDay time, uint64_t* count) noexcept {
   return fields_to_count(
       system_time(date.wYear, date.wMonth, date.wDay, time.hour, time.minute, time.second, time.milliseconds),
@@ -27,6 +28,8 @@ bool date_time_count(const QZ_DATETIME& value, uint64_t* count) noexcept {
       system_time(value.wYear, value.wMonth, value.wDay, value.wHour, value.wMinute, value.wSecond), count);
 }
 
+// The checks: 1 when the tested value (or the local clock) lies in the closed
+// range of the bounds, else 0; -1 for the first invalid record.
 int check_date(const QZ_DATE& first, const QZ_DATE& last, const QZ_DATE& date) noexcept {
   uint64_t from, to, tested;
   if (!date_count(first, kStartOfDay, &from) || !date_count(last, kEndOfDay, &to) ||

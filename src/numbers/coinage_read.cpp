@@ -26,7 +26,8 @@ int32_t read_int_amount(const C* text) noexcept {
 // Read as a 64-bit signed value; the low 32 bits are the result.
 template <class C>
 uint32_t read_dword_amount(const C* text) noexcept {
-  return read_amount(text, [](const C* t) noexcept { return static_cast<uint32_t>(static_cast<uint64_t>(read_int64(t))); });
+  return read_amount(text,
+                     [](const C* t) noexcept { return static_cast<uint32_t>(static_cast<uint64_t>(read_int64(t))); });
 }
 
 template <class C>

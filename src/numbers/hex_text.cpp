@@ -12,6 +12,10 @@ namespace {
 constexpr size_t kDigitsRoom = 33;
 constexpr size_t kHexTextRoom = 35;
 
+// Writes value in lower-case hex digits, zero-padded to `width` digits (0: no
+// padding, at most 32), in notation `style` (0 digits only, 1 0x, 2 x, 3 H
+// suffix, 4 $, 5 #) into buffer; 1, or 0 with buffer untouched for a width or a
+// style out of range.
 template <class C>
 int print_hex(DWORD value, C* buffer, int width, int style) noexcept {
   if (width < 0 || width > 32 || style < 0 || style > 5) return 0;

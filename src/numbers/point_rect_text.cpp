@@ -15,6 +15,8 @@ namespace {
 constexpr size_t kPointTextRoom = 25;
 constexpr size_t kRectTextRoom = 51;
 
+// The printers write "x<separator> y" and "left<separator> top<separator> right<separator> bottom"
+// into buffer and return the formatter's count.
 template <class C>
 int print_point(const POINT* point, C* buffer, C separator) noexcept {
   return format(buffer, kPointTextRoom, literal<C>("%d%c %d").text, static_cast<int>(point->x),
@@ -44,6 +46,8 @@ bool read_fields(const C* text, C separator, int32_t* values, int count) noexcep
   return true;
 }
 
+// The readers: 1 with the record set when the text holds exactly its number of
+// fields (see read_fields), else 0 with the record untouched.
 template <class C>
 int read_point(const C* text, POINT* point, C separator) noexcept {
   int32_t v[2];
