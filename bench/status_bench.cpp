@@ -1,7 +1,10 @@
 // The journal against the ceiling of a log that opens its file on every call
 // (open for appending, write the same line, close), and the status channel's
-// latency between two processes: from QZ_StatusSetStringA in one to the return
-// of a waiting QZ_StatusIsStringWaitA in the other.
+// round trip between two processes beside its floors in the same run: a raw
+// ping-pong through pipes, and on a disk a raw loop of write plus fdatasync.
+//
+// Run: status_bench --benchmark_filter='PingPong|Fdatasync' (from a folder on the
+// disk to measure; the memory case uses /dev/shm).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdint.h>
@@ -115,77 +118,153 @@ int64_t now_ns() {
   return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-// One-way latency over `rounds` values. The writer stamps the time into shared
-// memory just before QZ_StatusSetStringA; the waiter, blocked in
-// QZ_StatusIsStringWaitA for that value, takes the difference when the wait
-// returns and answers on a second channel.
-void BM_StatusRoundTrip(benchmark::State& state) {
-  const int rounds = static_cast<int>(state.range(0));
-  const fs::path folder = bench_folder("status");
-  struct Shared {
-    int64_t sent;
-    int64_t latency[1];
-  };
-  const size_t bytes = sizeof(Shared) + sizeof(int64_t) * static_cast<size_t>(rounds);
-  void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
-    state.SkipWithError("no shared memory");
-    return;
+// Where a ping-pong runs: 0 a folder on /dev/shm (memory: a write's flush costs
+// nothing there), 1 a folder beside the benchmark program (the disk).
+fs::path ping_pong_folder(int64_t where, const char* what) {
+  if (where == 0) {
+    const fs::path folder = fs::path("/dev/shm") / ("qzbench_" + std::to_string(getpid()) + "_" + what);
+    fs::create_directories(folder);
+    return folder;
   }
-  Shared* shared = static_cast<Shared*>(memory);
+  const fs::path folder = fs::current_path() / ("qzbench_" + std::to_string(getpid()) + "_" + what);
+  fs::create_directories(folder);
+  return folder;
+}
+
+// Round-trip times in nanoseconds, sorted: p50, p99, the largest, and round
+// trips per second over the whole run.
+void report(benchmark::State& state, std::vector<int64_t> trips, int64_t total_ns) {
+  if (trips.empty()) return;
+  std::sort(trips.begin(), trips.end());
+  state.counters["p50_us"] = static_cast<double>(trips[trips.size() / 2]) / 1000.0;
+  state.counters["p99_us"] = static_cast<double>(trips[trips.size() * 99 / 100]) / 1000.0;
+  state.counters["max_us"] = static_cast<double>(trips.back()) / 1000.0;
+  state.counters["trips_per_s"] = static_cast<double>(trips.size()) * 1e9 / static_cast<double>(total_ns);
+}
+
+constexpr int kTrips = 2000;
+
+// Two processes pass a value back and forth through two status channels: the
+// first sets "ping i" on one and waits for "pong i" on the other, the second
+// waits for "ping i" and answers "pong i". One round trip is two writes (each
+// with its flush) and two waits that each end on a change notification.
+void BM_StatusPingPong(benchmark::State& state) {
+  const fs::path folder = ping_pong_folder(state.range(0), "pingpong");
+  std::vector<int64_t> trips;
+  int64_t total = 0;
   for (auto _ : state) {
-    QZ_STATUSFILE* value = QZ_StatusCreateFileA("value.sts", folder.c_str());
-    QZ_STATUSFILE* answer = QZ_StatusCreateFileA("answer.sts", folder.c_str());
-    if (!value || !answer) {
+    QZ_STATUSFILE* ping = QZ_StatusCreateFileA("ping.sts", folder.c_str());
+    QZ_STATUSFILE* pong = QZ_StatusCreateFileA("pong.sts", folder.c_str());
+    if (!ping || !pong) {
       state.SkipWithError("create failed");
       break;
     }
-    QZ_StatusSetStringA(answer, "none");
     fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
       close_range(3, ~0u, 0);  // a separate program shares no open files
-      QZ_STATUSFILE* v = QZ_StatusCreateFileA("value.sts", folder.c_str());
-      QZ_STATUSFILE* a = QZ_StatusCreateFileA("answer.sts", folder.c_str());
+      QZ_STATUSFILE* in = QZ_StatusCreateFileA("ping.sts", folder.c_str());
+      QZ_STATUSFILE* out = QZ_StatusCreateFileA("pong.sts", folder.c_str());
       int failures = 0;
-      QZ_StatusSetStringA(a, "ready 0");
-      for (int i = 0; i < rounds; ++i) {
-        const std::string expected = "value " + std::to_string(i);
-        if (QZ_StatusIsStringWaitA(v, expected.c_str(), 5000) != 0) ++failures;
-        shared->latency[i] = now_ns() - shared->sent;
-        QZ_StatusSetStringA(a, ("ready " + std::to_string(i + 1)).c_str());
+      for (int i = 0; i < kTrips && failures == 0; ++i) {
+        char expected[32], answer[32];
+        std::snprintf(expected, sizeof expected, "ping %d", i);
+        std::snprintf(answer, sizeof answer, "pong %d", i);
+        if (QZ_StatusIsStringWaitA(in, expected, 5000) != 0) ++failures;
+        if (!QZ_StatusSetStringA(out, answer)) ++failures;
       }
-      QZ_StatusEndFile(v, 0);
-      QZ_StatusEndFile(a, 0);
+      QZ_StatusEndFile(in, 0);
+      QZ_StatusEndFile(out, 0);
       _exit(failures == 0 ? 0 : 1);
     }
-    for (int i = 0; i < rounds; ++i) {
-      if (QZ_StatusIsStringWaitA(answer, ("ready " + std::to_string(i)).c_str(), 5000) != 0) {
-        state.SkipWithError("the waiter did not answer");
+    trips.assign(kTrips, 0);
+    const int64_t begin = now_ns();
+    for (int i = 0; i < kTrips; ++i) {
+      char value[32], expected[32];
+      std::snprintf(value, sizeof value, "ping %d", i);
+      std::snprintf(expected, sizeof expected, "pong %d", i);
+      const int64_t sent = now_ns();
+      if (!QZ_StatusSetStringA(ping, value) || QZ_StatusIsStringWaitA(pong, expected, 5000) != 0) {
+        state.SkipWithError("a round trip failed");
         break;
       }
-      // Give the waiter time to block in its wait again.
-      const timespec pause{0, 1000000};
-      nanosleep(&pause, nullptr);
-      shared->sent = now_ns();
-      QZ_StatusSetStringA(value, ("value " + std::to_string(i)).c_str());
+      trips[i] = now_ns() - sent;
     }
+    total = now_ns() - begin;
     int status = 0;
     waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("a wait failed");
-    QZ_StatusEndFile(value, 0);
-    QZ_StatusEndFile(answer, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the other side failed");
+    QZ_StatusEndFile(ping, 0);
+    QZ_StatusEndFile(pong, 0);
   }
-  std::vector<int64_t> latency(shared->latency, shared->latency + rounds);
-  std::sort(latency.begin(), latency.end());
-  state.counters["median_us"] = static_cast<double>(latency[latency.size() / 2]) / 1000.0;
-  state.counters["p90_us"] = static_cast<double>(latency[latency.size() * 90 / 100]) / 1000.0;
-  state.counters["p99_us"] = static_cast<double>(latency[latency.size() * 99 / 100]) / 1000.0;
-  state.counters["max_us"] = static_cast<double>(latency.back()) / 1000.0;
-  munmap(memory, bytes);
+  report(state, trips, total);
   fs::remove_all(folder);
 }
-BENCHMARK(BM_StatusRoundTrip)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatusPingPong)->ArgName("disk")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The floor of any two-process ping-pong: one byte each way through two pipes.
+void BM_PipePingPong(benchmark::State& state) {
+  std::vector<int64_t> trips;
+  int64_t total = 0;
+  for (auto _ : state) {
+    int there[2], back[2];
+    if (pipe(there) != 0 || pipe(back) != 0) {
+      state.SkipWithError("no pipe");
+      break;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      char byte = 0;
+      for (int i = 0; i < kTrips; ++i)
+        if (read(there[0], &byte, 1) != 1 || write(back[1], &byte, 1) != 1) _exit(1);
+      _exit(0);
+    }
+    trips.assign(kTrips, 0);
+    const int64_t begin = now_ns();
+    for (int i = 0; i < kTrips; ++i) {
+      char byte = static_cast<char>(i);
+      const int64_t sent = now_ns();
+      if (write(there[1], &byte, 1) != 1 || read(back[0], &byte, 1) != 1) {
+        state.SkipWithError("pipe round trip failed");
+        break;
+      }
+      trips[i] = now_ns() - sent;
+    }
+    total = now_ns() - begin;
+    waitpid(child, nullptr, 0);
+    for (int fd : {there[0], there[1], back[0], back[1]}) close(fd);
+  }
+  report(state, trips, total);
+}
+BENCHMARK(BM_PipePingPong)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The floor of a status write on a disk: a small write at offset 0 and
+// fdatasync, in a loop; a ping-pong round trip holds two of them.
+void BM_RawWriteFdatasync(benchmark::State& state) {
+  const fs::path folder = ping_pong_folder(state.range(0), "fdatasync");
+  const std::string path = (folder / "raw.sts").string();
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    state.SkipWithError("open failed");
+    return;
+  }
+  std::vector<int64_t> writes;
+  const int64_t begin = now_ns();
+  for (auto _ : state) {
+    const int64_t start = now_ns();
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, "ping 1234", 9, 0) != 9 || fdatasync(fd) != 0) {
+      state.SkipWithError("write failed");
+      break;
+    }
+    writes.push_back(now_ns() - start);
+  }
+  const int64_t total = now_ns() - begin;
+  close(fd);
+  report(state, writes, total);
+  state.counters["trips_per_s"] = state.counters["trips_per_s"] / 2;  // two writes a round trip
+  fs::remove_all(folder);
+}
+BENCHMARK(BM_RawWriteFdatasync)->ArgName("disk")->Arg(0)->Arg(1)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

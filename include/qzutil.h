@@ -175,7 +175,8 @@ typedef struct QZ_TEXTFILE {
     FILE* stream;   /* the runtime stream, owned by the record */
 } QZ_TEXTFILE;
 
-/* An open status channel; from QZ_StatusCreateFileA/W to QZ_StatusEndFile. */
+/* An open status channel; from QZ_StatusCreateFileA/W to QZ_StatusEndFile. The library keeps state
+   behind the record (the waits' change notification): use the pointer it gave, never a copy. */
 typedef struct QZ_STATUSFILE {
     HANDLE file;    /* the open status file */
     char path[260]; /* its full path in Shift-JIS, as it was opened */
@@ -555,7 +556,8 @@ QZ_API QZ_STATUSFILE* QZ_StatusCreateFileW(const WCHAR* name, const WCHAR* folde
 /* Closes the channel and deletes its file (retrying until gone when wait is nonzero); nonzero on success, 0 for null or a failed close. */
 QZ_API int QZ_StatusEndFile(QZ_STATUSFILE* status, int wait);
 
-/* Replaces the channel's value with text (stored in Shift-JIS); nonzero on success, else 0. */
+/* Replaces the channel's value with text (stored in Shift-JIS); nonzero on success, else 0 (a write
+   that failed, its flush included, leaves the empty value). */
 QZ_API int QZ_StatusSetStringA(QZ_STATUSFILE* status, const char* text);
 QZ_API int QZ_StatusSetStringW(QZ_STATUSFILE* status, const WCHAR* text);
 
@@ -569,7 +571,8 @@ QZ_API int QZ_StatusGetStringW(QZ_STATUSFILE* status, WCHAR* buffer, int capacit
 /* Reads up to size bytes of the channel's value; nonzero on success, 0 for null or a failed read. */
 QZ_API int QZ_StatusGetData(QZ_STATUSFILE* status, void* buffer, DWORD size);
 
-/* Waits until the channel's value equals the text expected: 0 match, 1 timeout (milliseconds per wait), 2 failure. */
+/* Waits until the channel's value equals the text expected: 0 match, 1 timeout (milliseconds per wait), 2 failure
+   (on Linux also when the status file is deleted or its folder removed or moved meanwhile). */
 QZ_API int QZ_StatusIsStringWaitA(QZ_STATUSFILE* status, const char* expected, DWORD timeout);
 QZ_API int QZ_StatusIsStringWaitW(QZ_STATUSFILE* status, const WCHAR* expected, DWORD timeout);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "platform/os.h"
 #include "qzutil.h"
 #include "env_override.h"
+#include "small_disk.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -275,6 +277,17 @@ int stress_writer_helper(const std::vector<std::string>& a) {
   return 0;
 }
 
+// Opens the channel, says "ready", then waits without a time limit for a value
+// nobody writes; the wait's result is the exit code.
+int wait_forever_helper(const std::vector<std::string>& a) {
+  QZ_STATUSFILE* status = QZ_StatusCreateFileA(a[1].c_str(), a[0].c_str());
+  if (!status) return 90;
+  write_text(fs::path(a[2]) / "ready", "");
+  const int result = QZ_StatusIsStringWaitA(status, "absent", qz::os::kWaitForever);
+  QZ_StatusEndFile(status, 0);
+  return result;
+}
+
 int helper_by_name(const std::string& name, const std::vector<std::string>& args) {
   struct Entry {
     const char* name;
@@ -285,6 +298,7 @@ int helper_by_name(const std::string& name, const std::vector<std::string>& args
       {"hold", hold_helper, 5},
       {"busy_done", busy_done_helper, 3},
       {"stress_writer", stress_writer_helper, 4},
+      {"wait_forever", wait_forever_helper, 3},
   };
   for (const Entry& e : kHelpers)
     if (name == e.name) return args.size() >= e.arguments ? e.helper(args) : 98;
@@ -947,10 +961,13 @@ TEST_F(StatusTest, WaitMatchesAfterALaterWriteWithoutTimeLimit) {
 TEST_F(StatusTest, WaitFailsWhenItsFolderCannotBeWatched) {
   QZ_STATUSFILE* status = create("job.sts");
   ASSERT_NE(status, nullptr);
-  // A record whose path names a folder that does not exist.
-  QZ_STATUSFILE copy = *status;
-  std::snprintf(copy.path, sizeof copy.path, "%s\\x", (folder_ / "missing").string().c_str());
-  EXPECT_EQ(QZ_StatusIsStringWaitA(&copy, "DONE", 0), 2);
+  // The record's path names a folder that does not exist (the record itself
+  // is changed: the library keeps state behind it, so it must not be copied).
+  const std::string path = status->path;
+  std::snprintf(status->path, sizeof status->path, "%s\\x", (folder_ / "missing").string().c_str());
+  EXPECT_EQ(QZ_StatusIsStringWaitA(status, "DONE", 0), 2);
+  std::snprintf(status->path, sizeof status->path, "%s", path.c_str());
+  EXPECT_EQ(QZ_StatusIsStringWaitA(status, "", 0), 0) << "the same record watches its own folder again";
   QZ_StatusEndFile(status, 0);
 }
 
@@ -1146,6 +1163,177 @@ TEST_F(StatusTest, ChangeNotificationOnAMissingFolderIsInvalid) {
     EXPECT_FALSE(notification.renew());
   }
 }
+
+// A notification kept for the next wait drops what it noticed before that wait.
+TEST_F(StatusTest, ChangeNotificationWatchedAgainDropsEarlierChanges) {
+  const std::string text = folder();
+  const qztest::wstring wide(text.begin(), text.end());
+  qz::os::ChangeNotification notification;
+  EXPECT_FALSE(notification.valid());
+  ASSERT_TRUE(notification.watch(wide.c_str()));
+  write_text(file("a.txt"), "one");
+  sleep_ms(50);
+  ASSERT_TRUE(notification.watch(wide.c_str()));
+  EXPECT_EQ(notification.wait(200), qz::os::WaitResult::kTimeout);
+  write_text(file("a.txt"), "two");
+  EXPECT_EQ(notification.wait(5000), qz::os::WaitResult::kSignalled);
+  // Another folder, then the first one again, with the same object.
+  const fs::path other = root_ / "other";
+  fs::create_directories(other);
+  const std::string other_text = other.string();
+  const qztest::wstring other_wide(other_text.begin(), other_text.end());
+  ASSERT_TRUE(notification.watch(other_wide.c_str()));
+  write_text(file("a.txt"), "three");
+  EXPECT_EQ(notification.wait(200), qz::os::WaitResult::kTimeout) << "a change in the folder watched before";
+  write_text(other / "b.txt", "one");
+  EXPECT_EQ(notification.wait(5000), qz::os::WaitResult::kSignalled);
+  ASSERT_TRUE(notification.watch(wide.c_str()));
+  write_text(file("a.txt"), "four");
+  EXPECT_EQ(notification.wait(5000), qz::os::WaitResult::kSignalled);
+  const qztest::wstring missing = wide + WIDE("\\missing");
+  EXPECT_FALSE(notification.watch(missing.c_str()));
+  EXPECT_FALSE(notification.valid());
+  EXPECT_EQ(notification.wait(0), qz::os::WaitResult::kFailed);
+}
+
+#ifndef _WIN32
+// Linux: the inotify instances this process holds.
+int inotify_instances() {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string() == "anon_inode:inotify" && !error) ++count;
+  }
+  return count;
+}
+
+// The waits on one channel share one notification instance, made by the first
+// wait and closed by the end; it is not inherited by programs started later,
+// and a forked child that waits on the channel makes its own rather than take
+// events from its parent's queue.
+TEST_F(StatusTest, WaitsOnAChannelKeepOneNotificationInstance) {
+  const int before = inotify_instances();
+  QZ_STATUSFILE* status = create("job.sts");
+  ASSERT_NE(status, nullptr);
+  ASSERT_NE(QZ_StatusSetStringA(status, "RUN"), 0);
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(QZ_StatusIsStringWaitA(status, "RUN", 0), 0);
+    EXPECT_EQ(QZ_StatusIsStringWaitA(status, "DONE", 0), 1);
+  }
+  EXPECT_EQ(inotify_instances(), before + 1);
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (fs::read_symlink(entry.path(), error).string() != "anon_inode:inotify" || error) continue;
+    EXPECT_NE(fcntl(std::atoi(entry.path().filename().c_str()), F_GETFD) & FD_CLOEXEC, 0);
+  }
+  fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int inherited = inotify_instances();
+    const int waited = QZ_StatusIsStringWaitA(status, "DONE", 0);
+    _exit(waited == 1 && inotify_instances() == inherited + 1 ? 0 : 1);
+  }
+  int child_status = -1;
+  ASSERT_EQ(waitpid(child, &child_status, 0), child);
+  EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0)
+      << "the child's wait must use an instance of its own";
+  EXPECT_EQ(QZ_StatusIsStringWaitA(status, "RUN", 0), 0);
+  QZ_StatusEndFile(status, 0);
+  EXPECT_EQ(inotify_instances(), before);
+}
+
+// Linux: a wait without a time limit ends with 2 when its status file is
+// deleted or its folder removed or moved behind the library's back (the
+// library's own handles forbid the deletion; a plain unlink does not ask).
+TEST_F(StatusTest, WaitEndsWhenTheChannelIsGone) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& folder, const fs::path& file)> remove;
+  } cases[] = {
+      {"status file deleted", [](const fs::path&, const fs::path& f) { ::unlink(f.c_str()); }},
+      {"status file deleted and folder removed",
+       [](const fs::path& d, const fs::path& f) {
+         ::unlink(f.c_str());
+         ::rmdir(d.c_str());
+       }},
+      {"folder moved", [this](const fs::path& d, const fs::path&) { fs::rename(d, root_ / "moved"); }},
+  };
+  int round = 0;
+  for (const Case& c : cases) {
+    const fs::path channel = root_ / ("gone" + std::to_string(++round));
+    const fs::path sync = root_ / ("sync" + std::to_string(round));
+    fs::create_directories(channel);
+    fs::create_directories(sync);
+    OtherSide waiter;
+    ASSERT_TRUE(waiter.start("wait_forever", {channel.string(), "job.sts", sync.string()})) << c.what;
+    ASSERT_TRUE(wait_for_file(sync / "ready", 20000)) << c.what;
+    sleep_ms(100);  // into its wait
+    c.remove(channel, channel / "job.sts");
+    EXPECT_EQ(waiter.finish(10000), 2) << c.what << " (-1: still waiting after 10 s)";
+    std::error_code ignored;
+    fs::remove_all(root_ / "moved", ignored);
+  }
+}
+
+// Linux: a write that meets a full disk fails and leaves the empty value, never
+// the part that fitted; once there is room again the next write succeeds.
+TEST(StatusFullDisk, AFailedWriteLeavesTheValueEmpty) {
+  const qztest::SmallDiskOutcome outcome = qztest::run_on_small_disk(64, [](const fs::path& disk) -> std::string {
+    QZ_STATUSFILE* status = QZ_StatusCreateFileA("job.sts", disk.string().c_str());
+    if (!status) return "create failed";
+    if (!QZ_StatusSetStringA(status, "RUN")) return "the first write failed";
+    // Full, but for the page the value itself holds, which the cut frees.
+    if (!qztest::fill_disk_leaving(disk, 0)) return "the disk could not be filled";
+    std::string failures;
+    for (const size_t size : {size_t(6000), size_t(4097), size_t(20000)}) {
+      const std::string value(size, 'v');
+      const int set = size % 2 ? QZ_StatusSetData(status, value.data(), static_cast<DWORD>(size))
+                               : QZ_StatusSetStringA(status, value.c_str());
+      char buffer[64] = "untouched";
+      const int got = QZ_StatusGetStringA(status, buffer, sizeof buffer);
+      std::error_code error;
+      const auto length = fs::file_size(disk / "job.sts", error);
+      if (set != 0) failures += "write of " + std::to_string(size) + " bytes reported success; ";
+      if (got == 0 || buffer[0] != 0 || length != 0)
+        failures += "after " + std::to_string(size) + " bytes the value holds " + std::to_string(length) + " bytes; ";
+    }
+    fs::remove(disk / "filler");
+    const std::string value(6000, 'w');
+    if (!QZ_StatusSetStringA(status, value.c_str())) failures += "the write after freeing space failed; ";
+    std::error_code error;
+    if (fs::file_size(disk / "job.sts", error) != 6000) failures += "the value is not whole; ";
+    QZ_StatusEndFile(status, 0);
+    return failures;
+  });
+  if (!outcome.ran) GTEST_SKIP() << "no small disk here: " << outcome.message;
+  EXPECT_EQ(outcome.message, "");
+}
+
+// Linux: deleting some other file of the folder wakes the wait, which goes on
+// with the time it had left instead of starting its timeout again.
+TEST_F(StatusTest, DeletingAnotherFileDoesNotRestartTheTimeout) {
+  constexpr DWORD kTimeout = 600;
+  QZ_STATUSFILE* status = create("job.sts");
+  ASSERT_NE(status, nullptr);
+  for (int i = 0; i < 20; ++i) write_text(file(("other" + std::to_string(i)).c_str()), "x");
+  sleep_ms(50);
+  std::atomic<bool> stop{false};
+  std::thread deleter([&] {
+    for (int i = 0; i < 20 && !stop; ++i) {
+      sleep_ms(100);
+      fs::remove(file(("other" + std::to_string(i)).c_str()));
+    }
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(QZ_StatusIsStringWaitA(status, "DONE", kTimeout), 1);
+  const long long took = elapsed_ms(start);
+  stop = true;
+  deleter.join();
+  EXPECT_GE(took, static_cast<long long>(kTimeout) - 20);
+  EXPECT_LT(took, static_cast<long long>(kTimeout) + 90) << "a deletion started the timeout again";
+  QZ_StatusEndFile(status, 0);
+}
+#endif
 
 TEST(StatusSleep, SleepsAtLeastTheTimeAsked) {
   const auto start = Clock::now();

@@ -1,11 +1,14 @@
 // Pieces shared by the status-channel functions (status_file.cpp,
-// status_wait.cpp): the record's file handle, the path in UTF-16, reading the
-// value and the Shift-JIS form of a wide text.
+// status_wait.cpp): the record and what the library keeps behind it, the
+// record's file handle, the path in UTF-16, reading the value and the Shift-JIS
+// form of a wide text.
 #pragma once
 
 #include <cstddef>
+#include <type_traits>
 
 #include "frame/allocator.h"
+#include "platform/change_notification.h"
 #include "platform/file_system.h"
 #include "qzutil.h"
 
@@ -13,6 +16,19 @@ namespace qz {
 
 // Capacity of the status path and of its folder, terminator included.
 constexpr int kStatusPathCapacity = 260;
+
+// The block a status create allocates: the caller's record first, then the
+// change notification that the waits on this record keep from one call to the
+// next. The caller only ever sees the record (so it must not be copied).
+struct StatusRecord {
+  QZ_STATUSFILE record;
+  os::ChangeNotification notification;
+};
+static_assert(std::is_standard_layout<StatusRecord>::value, "the record starts the block");
+
+inline StatusRecord* status_record(QZ_STATUSFILE* status) noexcept {
+  return reinterpret_cast<StatusRecord*>(status);
+}
 
 inline os::FileHandle status_handle(const QZ_STATUSFILE* status) noexcept {
   return reinterpret_cast<os::FileHandle>(status->file);

@@ -27,7 +27,7 @@ ShiftJisCopy::ShiftJisCopy(const WCHAR* text) noexcept {
   if (length > (0x7FFFFFFF - 2) / 2) return;
   const int size = static_cast<int>(2 * length + 2);
   bytes_ = allocate_array<char>(static_cast<size_t>(size));
-  if (bytes_ != nullptr) QZ_UNICODE2SJIS(text, bytes_, size);
+  if (bytes_ != nullptr) utf16_to_sjis(text, bytes_, size);
 }
 
 namespace {
@@ -64,11 +64,12 @@ QZ_STATUSFILE* create_status_file(const char* name, const char* folder) noexcept
   if (!status_path_to_wide(path, wide)) return nullptr;
   os::FileHandle file = os::open_status_file(wide);
   if (file == nullptr) return nullptr;
-  QZ_STATUSFILE* status = allocate_array<QZ_STATUSFILE>(1);
-  if (status == nullptr) {
+  StatusRecord* block = allocate_array<StatusRecord>(1);
+  if (block == nullptr) {
     os::close_file(file);
     return nullptr;
   }
+  QZ_STATUSFILE* status = &block->record;
   status->file = reinterpret_cast<HANDLE>(file);
   copy_text(status->path, kStatusPathCapacity, path);
   return status;
@@ -77,7 +78,7 @@ QZ_STATUSFILE* create_status_file(const char* name, const char* folder) noexcept
 // Converts a wide argument of the create into Shift-JIS in 260 bytes; the empty
 // text stays empty. False when the Shift-JIS form does not fit.
 bool narrow_argument(const WCHAR* text, char* out) noexcept {
-  return QZ_UNICODE2SJIS(text, out, kStatusPathCapacity) != 0;
+  return utf16_to_sjis(text, out, kStatusPathCapacity) > 0;
 }
 
 int end_status_file(QZ_STATUSFILE* status, int wait) noexcept {
@@ -90,7 +91,7 @@ int end_status_file(QZ_STATUSFILE* status, int wait) noexcept {
       // folder is read-only, the name is a folder) would never change, so it
       // ends the wait instead of blocking forever.
       for (;;) {
-        if (QZ_CheckFileA(status->path) == 0) break;
+        if (!os::find_first_match(wide)) break;  // the file is gone
         os::FsError error = os::FsError::kNone;
         if (os::delete_file(wide, &error) || error != os::FsError::kSharingViolation) break;
         os::sleep_milliseconds(kEndRetryMs);
@@ -99,20 +100,31 @@ int end_status_file(QZ_STATUSFILE* status, int wait) noexcept {
       os::delete_file(wide);
     }
   }
-  release(status);
+  StatusRecord* block = status_record(status);
+  block->~StatusRecord();
+  release(block);
   return 1;
+}
+
+// Cuts the value to length 0.
+bool cut_value(os::FileHandle file) noexcept {
+  return os::seek_file(file, 0, os::Whence::kBegin) && os::truncate_file(file);
 }
 
 // Replaces the value: cut to length 0, write it whole from offset 0, flush, and
 // stamp the file so that a waiter's last-write test sees even a write that
 // lands within the file system's time resolution of the previous one.
+//
+// Success only when each step succeeded. A cut that fails writes nothing (the
+// new value would be read with the old one's tail). A write that stores only
+// part of the value (a full disk), or whose flush fails, is cut back to the
+// empty value, so that no reader takes a prefix for the value.
 int write_value(QZ_STATUSFILE* status, const void* data, size_t size) noexcept {
   const os::FileHandle file = status_handle(status);
-  os::seek_file(file, 0, os::Whence::kBegin);
-  os::truncate_file(file);
+  if (!cut_value(file)) return 0;
   size_t done = 0;
-  const bool written = os::write_file(file, data, size, &done) && done == size;
-  if (written) os::flush_file(file);
+  const bool written = os::write_file(file, data, size, &done) && done == size && os::flush_file(file);
+  if (!written) cut_value(file);
   os::mark_written(file);
   return written ? 1 : 0;
 }
@@ -150,7 +162,10 @@ int get_string(QZ_STATUSFILE* status, WCHAR* buffer, int capacity) noexcept {
   size_t done = 0;
   if (!read_value(status, bytes.get(), static_cast<size_t>(capacity), &done)) return 0;
   terminate_value(bytes.get(), capacity, done);
-  QZ_SJIS2UNICODE(bytes.get(), buffer, capacity);
+  // The text, then zeros up to the capacity. Fewer than `capacity` bytes always
+  // fit in `capacity` units.
+  const int units = sjis_to_utf16(bytes.get(), buffer, capacity);
+  for (int i = units > 0 ? units : 0; i < capacity; ++i) buffer[i] = 0;
   return 1;
 }
 

@@ -6,6 +6,7 @@
 
 #include "files/status_channel.h"
 #include "frame/allocator.h"
+#include "paths/path_parts.h"
 #include "platform/os.h"
 
 namespace qz {
@@ -60,24 +61,29 @@ struct DataCheck {
   }
 };
 
+// The wait. The record's change notification is kept from one wait to the
+// next, so that a wait on a status channel costs no new system object; each
+// wait sets it up anew on the folder (dropping what it noticed before), before
+// the first look at the value, so that a write landing between that look and
+// the first wait still wakes the wait. A status file that is deleted, or whose
+// folder is deleted or moved, can never take the value: the wait fails.
 template <class Compare>
 int wait_for_value(QZ_STATUSFILE* status, const Compare& compare, DWORD timeout) noexcept {
   uint64_t baseline = 0;
   if (!os::file_times(status_handle(status), nullptr, nullptr, &baseline)) return kWaitFailure;
   char folder[kStatusPathCapacity];
-  if (QZ_GetDirectoryNameA(status->path, folder, kStatusPathCapacity) < 0) folder[0] = 0;
+  if (paths::directory_name(status->path, folder, kStatusPathCapacity) < 0) folder[0] = 0;
   WCHAR wide_folder[kStatusPathCapacity];
   if (!status_path_to_wide(folder, wide_folder)) return kWaitFailure;
-  // Set up before the first look, so that a write landing between that look
-  // and the first wait still wakes the wait.
-  os::ChangeNotification notification(wide_folder);
-  if (!notification.valid()) return kWaitFailure;
+  os::ChangeNotification& notification = status_record(status)->notification;
+  if (!notification.watch(wide_folder, status_handle(status))) return kWaitFailure;
   Check outcome = compare(status);
   while (outcome == Check::kNoMatch) {
     switch (notification.wait(timeout)) {
       case os::WaitResult::kTimeout:
         return kWaitTimeout;
       case os::WaitResult::kFailed:
+      case os::WaitResult::kGone:
         return kWaitFailure;
       case os::WaitResult::kSignalled:
         break;
@@ -102,7 +108,7 @@ QZ_API int QZ_StatusIsStringWaitW(QZ_STATUSFILE* status, const WCHAR* expected, 
   if (status == nullptr || expected == nullptr) return qz::kWaitFailure;
   const qz::ShiftJisCopy narrow(expected);
   if (narrow.get() == nullptr) return qz::kWaitFailure;
-  return QZ_StatusIsStringWaitA(status, narrow.get(), timeout);
+  return qz::wait_for_value(status, qz::TextCheck{narrow.get()}, timeout);
 }
 
 QZ_API int QZ_StatusIsDataWait(QZ_STATUSFILE* status, const void* expected, DWORD size, DWORD timeout) {

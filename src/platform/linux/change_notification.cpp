@@ -1,26 +1,37 @@
 // Change notification with inotify: a watch on the folder for IN_MODIFY (data
-// written or cut) and IN_ATTRIB (last-write time set), which inotify reports
-// for the entries directly in the folder only.
+// written or cut) and IN_ATTRIB (last-write time set) of the entries directly in
+// it, and for what ends a status channel: IN_DELETE (an entry deleted: the
+// watched file, when its link count is then 0) and the folder itself deleted or
+// moved.
 //
-// A signalled wait drains the queued events before it returns, so every event
-// queued after that point (a change the caller's following look at the files
-// may already have missed) signals the next wait; renew() only clears the
-// signalled state.
+// One inotify instance serves every wait of its object: creating and closing an
+// instance costs milliseconds (the close waits for the kernel's grace period),
+// which would cap a ping-pong between two processes at a few hundred round
+// trips a second. The instance is close-on-exec; a forked child, which would
+// share its parent's queue and steal its events, makes an instance of its own.
+// Each watch() adds the watch again (inotify_add_watch on a watched folder only
+// hands back its descriptor), so a watch the kernel dropped, or a folder made
+// anew at the same path, is watched again, and it drains the events queued
+// before it.
 #include "platform/linux/internal.h"
 #include "platform/change_notification.h"
 
 #include <errno.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstring>
 
 namespace qz::os {
+
 namespace {
 
-constexpr uint32_t kEvents = IN_MODIFY | IN_ATTRIB | IN_ONLYDIR;
+constexpr uint32_t kChanges = IN_MODIFY | IN_ATTRIB;
+constexpr uint32_t kFolderEnds = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+constexpr uint32_t kEvents = kChanges | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 int64_t now_ms() noexcept {
   timespec ts;
@@ -28,41 +39,81 @@ int64_t now_ms() noexcept {
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// Reads every queued event. False when the watch is gone (the folder was
-// deleted or unmounted), so that no further change can ever be reported.
-bool drain(int fd) noexcept {
-  alignas(inotify_event) char events[4096];
-  bool watch_alive = true;
-  for (int round = 0; round < 64; ++round) {
-    const ssize_t got = sys::read(fd, events, sizeof events);
+// What a batch of events means for a wait on the watch `watch`.
+struct Events {
+  bool changed = false;  // data or times of an entry changed (or events were lost)
+  bool deleted = false;  // an entry of the folder was deleted
+  bool folder_gone = false;
+};
+
+// Reads every queued event and sums them up. The events of other watches (one
+// that an earlier watch() replaced) are ignored.
+Events drain(int fd, int watch) noexcept {
+  alignas(inotify_event) char buffer[4096];
+  Events seen;
+  for (;;) {
+    const ssize_t got = sys::read(fd, buffer, sizeof buffer);
     if (got <= 0) break;  // EAGAIN: nothing more queued
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= got;) {
       inotify_event event;
-      std::memcpy(&event, events + at, sizeof event);
-      if (event.mask & IN_IGNORED) watch_alive = false;
+      std::memcpy(&event, buffer + at, sizeof event);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      if (event.mask & IN_Q_OVERFLOW) seen.changed = true;
+      if (event.wd != watch) continue;
+      if (event.mask & kChanges) seen.changed = true;
+      if (event.mask & IN_DELETE) seen.deleted = true;
+      if (event.mask & kFolderEnds) seen.folder_gone = true;
     }
   }
-  return watch_alive;
+  return seen;
+}
+
+// True when the open file has no name left in any folder.
+bool unlinked(FileHandle file) noexcept {
+  struct stat info;
+  return file != nullptr && sys::fstat(file->fd, &info) == 0 && info.st_nlink == 0;
 }
 
 }  // namespace
 
-ChangeNotification::ChangeNotification(const WCHAR* folder) noexcept : handle_(-1) {
-  if (folder == nullptr) return;
-  NativePath path(folder);
-  if (!path.ok()) return;  // also the empty text, which names no folder
-  const int fd = sys::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) return;
-  if (sys::inotify_add_watch(fd, path.get(), kEvents) < 0) {
-    sys::close(fd);
-    return;
-  }
-  handle_ = fd;
+ChangeNotification::ChangeNotification(const WCHAR* folder) noexcept { watch(folder); }
+
+ChangeNotification::~ChangeNotification() { close_handle(); }
+
+void ChangeNotification::close_handle() noexcept {
+  // A child's copy of its parent's descriptor is left alone: it may have been
+  // closed and its number reused since the fork.
+  if (handle_ >= 0 && owner_ == getpid()) sys::close(static_cast<int>(handle_));
+  handle_ = -1;
+  watch_ = -1;
 }
 
-ChangeNotification::~ChangeNotification() {
-  if (handle_ >= 0) sys::close(static_cast<int>(handle_));
+bool ChangeNotification::watch(const WCHAR* folder, FileHandle file) noexcept {
+  signalled_ = rearm_failed_ = gone_ = false;
+  file_ = file;
+  NativePath path(folder);
+  if (folder == nullptr || !path.ok()) {  // also the empty text, which names no folder
+    close_handle();
+    return false;
+  }
+  if (handle_ >= 0 && owner_ != getpid()) close_handle();
+  if (handle_ < 0) {
+    const int fd = sys::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0) return false;
+    handle_ = fd;
+    owner_ = getpid();
+  }
+  const int fd = static_cast<int>(handle_);
+  const int added = sys::inotify_add_watch(fd, path.get(), kEvents);
+  if (added < 0) {
+    close_handle();
+    return false;
+  }
+  if (watch_ >= 0 && watch_ != added) sys::inotify_rm_watch(fd, watch_);
+  watch_ = added;
+  drain(fd, watch_);
+  gone_ = unlinked(file_);
+  return true;
 }
 
 bool ChangeNotification::valid() const noexcept { return handle_ >= 0; }
@@ -70,6 +121,7 @@ bool ChangeNotification::valid() const noexcept { return handle_ >= 0; }
 WaitResult ChangeNotification::wait(uint32_t timeout_ms) noexcept {
   if (signalled_) return WaitResult::kSignalled;
   if (handle_ < 0 || rearm_failed_) return WaitResult::kFailed;
+  if (gone_) return WaitResult::kGone;
   const int fd = static_cast<int>(handle_);
   const bool forever = timeout_ms == kWaitForever;
   const int64_t deadline = now_ms() + timeout_ms;
@@ -87,11 +139,16 @@ WaitResult ChangeNotification::wait(uint32_t timeout_ms) noexcept {
     }
     if (ready > 0) {
       if (entry.revents & (POLLERR | POLLNVAL)) return WaitResult::kFailed;
-      // A watch that is gone (the folder was deleted) reports this change,
-      // and then no more: the renewal fails.
-      if (!drain(fd)) rearm_failed_ = true;
-      signalled_ = true;
-      return WaitResult::kSignalled;
+      const Events seen = drain(fd, watch_);
+      gone_ = seen.folder_gone || (seen.deleted && unlinked(file_));
+      // A change that came with the end is reported first, so that the caller
+      // still looks at what was written; the next wait reports the end.
+      if (seen.changed) {
+        signalled_ = true;
+        return WaitResult::kSignalled;
+      }
+      if (gone_) return WaitResult::kGone;
+      // Another entry deleted: the wait goes on, its time still running.
     }
     if (!forever && deadline - now_ms() <= 0) return WaitResult::kTimeout;
   }

@@ -25,7 +25,7 @@ constexpr Table kSystemTable = {
     system_open, ::close,  ::read,      ::write,    ::pwritev2,      ::lseek,    system_lock,
     ::flock,     ::fsync,  ::fdatasync, ::ftruncate, ::unlink,       ::mkdir,    ::fstat,
     ::stat,      ::lstat,  ::statx,     ::faccessat, ::readlink,     ::futimens, ::opendir,
-    ::readdir,   ::closedir, ::poll,    ::inotify_init1, ::inotify_add_watch,
+    ::readdir,   ::closedir, ::poll,    ::inotify_init1, ::inotify_add_watch, ::inotify_rm_watch,
 };
 
 Table table = kSystemTable;
@@ -248,6 +248,10 @@ int inotify_init1(int flags) noexcept {
 
 int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept {
   return with_retry(Call::kInotify, -1, [&] { return table.inotify_add_watch(fd, path, mask); });
+}
+
+int inotify_rm_watch(int fd, int watch) noexcept {
+  return with_retry(Call::kInotify, -1, [&] { return table.inotify_rm_watch(fd, watch); });
 }
 
 }  // namespace qz::os::sys

@@ -47,7 +47,7 @@ enum class Call : unsigned {
   kTimes,      // futimens
   kDirectory,  // opendir, readdir
   kPoll,       // poll
-  kInotify,    // inotify_init1, inotify_add_watch
+  kInotify,    // inotify_init1, inotify_add_watch, inotify_rm_watch
   kCount
 };
 
@@ -79,6 +79,7 @@ struct Table {
   int (*poll)(struct pollfd* fds, nfds_t count, int timeout_ms);
   int (*inotify_init1)(int flags);
   int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
+  int (*inotify_rm_watch)(int fd, int watch);
 };
 
 int open(const char* path, int flags, mode_t mode = 0) noexcept;
@@ -108,6 +109,7 @@ int closedir(DIR* folder) noexcept;
 int poll(struct pollfd* fds, nfds_t count, int timeout_ms) noexcept;
 int inotify_init1(int flags) noexcept;
 int inotify_add_watch(int fd, const char* path, uint32_t mask) noexcept;
+int inotify_rm_watch(int fd, int watch) noexcept;
 
 }  // namespace qz::os::sys
 
