@@ -319,10 +319,6 @@ struct Row {
 };
 
 constexpr const char* kCutBack = "pending: the journal cuts a failed line back";
-constexpr const char* kEmptyValue = "pending: a failed status write leaves the empty value";
-constexpr const char* kFlushReported = "pending: a failed status flush makes the write fail";
-constexpr const char* kCutReported = "pending: a failed status cut makes the write fail";
-constexpr const char* kSecondEnd = "pending: a failed status close leaves a record that can be ended again";
 
 using F = Fault;
 using C = Call;
@@ -402,11 +398,11 @@ const Row kRows[] = {
     {&kStatusCreate, F::kFromNth, C::kLock, 1, EIO, E::kFails},
     {&kStatusSet, F::kNth, C::kWrite, 1, EINTR, E::kSucceeds},
     {&kStatusSet, F::kNth, C::kWrite, 1, ENOSPC, E::kFails},
-    {&kStatusSet, F::kDiskFull, C::kWrite, 2, ENOSPC, E::kFails, kEmptyValue},
+    {&kStatusSet, F::kDiskFull, C::kWrite, 2, ENOSPC, E::kFails},
     {&kStatusSet, F::kNth, C::kTruncate, 1, EINTR, E::kSucceeds},
-    {&kStatusSet, F::kNth, C::kTruncate, 1, EIO, E::kFails, kCutReported},
+    {&kStatusSet, F::kNth, C::kTruncate, 1, EIO, E::kFails},
     {&kStatusSet, F::kNth, C::kSync, 1, EINTR, E::kSucceeds},
-    {&kStatusSet, F::kNth, C::kSync, 1, EIO, E::kFails, kFlushReported},
+    {&kStatusSet, F::kNth, C::kSync, 1, EIO, E::kFails},
     {&kStatusGet, F::kNth, C::kRead, 1, EINTR, E::kSucceeds},
     {&kStatusGet, F::kNth, C::kRead, 1, EIO, E::kFails},
     {&kStatusWait, F::kNth, C::kInotify, 1, EINTR, E::kSucceeds},
@@ -417,7 +413,7 @@ const Row kRows[] = {
     {&kStatusWait, F::kNth, C::kStat, 1, EIO, E::kFails},
     {&kStatusEnd, F::kNth, C::kUnlink, 1, EINTR, E::kSucceeds},
     {&kStatusEnd, F::kNth, C::kUnlink, 1, EACCES, E::kFails},
-    {&kStatusEnd, F::kNth, C::kClose, 1, EIO, E::kFails, kSecondEnd},
+    {&kStatusEnd, F::kNth, C::kClose, 1, EIO, E::kFails},
     {&kStatusEndWaiting, F::kNth, C::kUnlink, 1, EIO, E::kFails},
 };
 

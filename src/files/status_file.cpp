@@ -83,7 +83,14 @@ bool narrow_argument(const WCHAR* text, char* out) noexcept {
 
 int end_status_file(QZ_STATUSFILE* status, int wait) noexcept {
   if (status == nullptr) return 0;
-  if (!os::close_file(status_handle(status))) return 0;
+  // A close that fails has let go of the handle all the same (Linux always
+  // releases the descriptor): the record stays, as the failure says, but
+  // forgets the handle, so that a later end never closes it a second time;
+  // that end deletes the file and releases the record, and reports 0 again.
+  const bool had_file = status->file != nullptr;
+  const bool closed = had_file && os::close_file(status_handle(status));
+  status->file = nullptr;
+  if (had_file && !closed) return 0;
   WCHAR wide[kStatusPathCapacity];
   if (status_path_to_wide(status->path, wide)) {
     if (wait) {
@@ -103,7 +110,7 @@ int end_status_file(QZ_STATUSFILE* status, int wait) noexcept {
   StatusRecord* block = status_record(status);
   block->~StatusRecord();
   release(block);
-  return 1;
+  return closed ? 1 : 0;
 }
 
 // Cuts the value to length 0.

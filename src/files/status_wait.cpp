@@ -72,7 +72,7 @@ int wait_for_value(QZ_STATUSFILE* status, const Compare& compare, DWORD timeout)
   uint64_t baseline = 0;
   if (!os::file_times(status_handle(status), nullptr, nullptr, &baseline)) return kWaitFailure;
   char folder[kStatusPathCapacity];
-  if (paths::directory_name(status->path, folder, kStatusPathCapacity) < 0) folder[0] = 0;
+  if (directory_name(status->path, folder, kStatusPathCapacity) < 0) folder[0] = 0;
   WCHAR wide_folder[kStatusPathCapacity];
   if (!status_path_to_wide(folder, wide_folder)) return kWaitFailure;
   os::ChangeNotification& notification = status_record(status)->notification;
