@@ -169,7 +169,8 @@ typedef struct QZ_DATETIME {
     WORD wSecond;
 } QZ_DATETIME;
 
-/* An open text file; from QZ_TextFileOpenA/W to QZ_TextFileClose. */
+/* An open text file; from QZ_TextFileOpenA/W to QZ_TextFileClose. The library keeps
+   state of its own behind these fields: use the pointer it returns, never a copy of the record. */
 typedef struct QZ_TEXTFILE {
     DWORD encoding; /* 0: Shift-JIS file, 1: UTF-16 little-endian file */
     FILE* stream;   /* the runtime stream, owned by the record */
@@ -518,10 +519,15 @@ QZ_API int QZ_GetFileTimeW(const WCHAR* path, FILETIME* creationTime, FILETIME* 
 QZ_API QZ_TEXTFILE* QZ_TextFileOpenA(const char* path, const char* mode, DWORD encoding);
 QZ_API QZ_TEXTFILE* QZ_TextFileOpenW(const WCHAR* path, const WCHAR* mode, DWORD encoding);
 
-/* Closes a text file and releases its record; accepts null. */
+/* Closes a text file and releases its record; accepts null. A caller who must know that the final
+   flush worked calls fflush(QZ_TextFileHandle(file)) and checks it before closing. */
 QZ_API void QZ_TextFileClose(QZ_TEXTFILE* file);
 
-/* Reads the next line (at most capacity - 1 characters) without its line end; 1 when read and the file shows neither error nor end afterwards, else 0. */
+/* Reads the next line, or the next piece of a longer one (at most capacity - 1 characters), without
+   its line end; 1 when it delivered text (also a last line without a line end) and the file shows no
+   error, else 0 with the empty text (the call after the last line, with the end-of-file indicator set).
+   A capacity of 3 or more keeps characters whole: a piece never ends inside a Shift-JIS double-byte
+   character; with 2, a narrow read gives such a character's two bytes in two calls. */
 QZ_API int QZ_TextFileGetsA(QZ_TEXTFILE* file, char* buffer, int capacity);
 QZ_API int QZ_TextFileGetsW(QZ_TEXTFILE* file, WCHAR* buffer, int capacity);
 

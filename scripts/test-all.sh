@@ -28,6 +28,13 @@ run_leg sanitize -DCMAKE_BUILD_TYPE=Debug -DQZUTIL_BUILD_TESTS=ON -DCMAKE_C_COMP
 run_leg fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZUTIL_BUILD_FUZZ=ON \
   -DQZUTIL_BUILD_TESTS=OFF -DQZUTIL_BUILD_BENCH=OFF || status=1
 run_leg windows -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZUTIL_BUILD_TESTS=ON -DQZUTIL_MSVC_IMPORT_LIBRARY=ON -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake || status=1
+# The Windows backend against the Universal CRT's headers, where FILE is opaque:
+# compiled only (the build links msvcrt), so that no private runtime field creeps in.
+echo "=== windows-ucrt (compile only) ==="
+{ cmake -S . -B build/windows-ucrt -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+    -DCMAKE_CXX_FLAGS=-D__MSVCRT_VERSION__=0x1400 -DQZUTIL_BUILD_TESTS=OFF -DQZUTIL_BUILD_BENCH=OFF \
+    >build/windows-ucrt.configure.log 2>&1 || { cat build/windows-ucrt.configure.log; false; }; } &&
+  cmake --build build/windows-ucrt -j "$jobs" --target qz_platform || status=1
 # Stop the Wine server of this build's private prefix.
 WINEPREFIX="$PWD/build/windows/wineprefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
 

@@ -750,6 +750,8 @@ struct ReadCase {
 std::string narrow_result(const char* buffer) { return buffer; }
 std::string wide_result(const WCHAR* buffer) { return qztest::utf8(buffer); }
 
+// Every read starts on a buffer that holds this mark (cut to fit), so that a
+// read that leaves the buffer alone shows.
 const char kUntouched[] = "<untouched>";
 
 TEST_F(FilesTest, TextFileReadsLinesAtAndPastTheCapacity) {
@@ -757,54 +759,86 @@ TEST_F(FilesTest, TextFileReadsLinesAtAndPastTheCapacity) {
       {"two lines, Shift-JIS", "x\r\ny\r\n", 0, false, 16, {{1, "x"}, {1, "y"}, {0, ""}, {0, ""}}},
       {"two lines, UTF-16", B("\xFF\xFE" "x\0\r\0\n\0y\0\r\0\n\0"), 1, true, 16, {{1, "x"}, {1, "y"}, {0, ""}}},
       {"empty line", "\r\nz\r\n", 0, false, 16, {{1, ""}, {1, "z"}, {0, ""}}},
-      {"last line without end, straight", "x\r\ny", 0, false, 16, {{1, "x"}, {0, "y"}}},
-      {"last line without end, UTF-16", B("\xFF\xFE" "x\0"), 1, true, 16, {{0, "x"}}},
+      // A last line without a line end is delivered with 1; the next read
+      // returns 0 with the empty text.
+      {"last line without end, straight", "x\r\ny", 0, false, 16, {{1, "x"}, {1, "y"}, {0, ""}}},
+      {"last line without end, UTF-16", B("\xFF\xFE" "x\0"), 1, true, 16, {{1, "x"}, {0, ""}}},
+      {"last line without end, W on Shift-JIS", "x\r\n\x93\xFA", 0, true, 16, {{1, "x"}, {1, "日"}, {0, ""}}},
+      {"last line without end, A on UTF-16", B("\xFF\xFE" "x\0\r\0\n\0\xE5\x65"), 1, false, 16,
+       {{1, "x"}, {1, "\x93\xFA"}, {0, ""}}},
       {"long line in pieces", "abcdefgh\r\n", 0, false, 4, {{1, "abc"}, {1, "def"}, {1, "gh"}, {0, ""}}},
       {"long line in pieces, UTF-16", B("\xFF\xFE" "a\0b\0c\0d\0e\0\r\0\n\0"), 1, true, 3,
        {{1, "ab"}, {1, "cd"}, {1, "e"}, {0, ""}}},
       {"exactly capacity - 1 before the end", "abc\r\nd\r\n", 0, false, 4, {{1, "abc"}, {1, ""}, {1, "d"}, {0, ""}}},
       {"capacity 2", "ab\r\n", 0, false, 2, {{1, "a"}, {1, "b"}, {1, ""}, {0, ""}}},
       {"lone CR kept", "a\rb\r\n", 0, false, 16, {{1, "a\rb"}, {0, ""}}},
-      {"final CR kept", "a\r", 0, false, 16, {{0, "a\r"}}},
+      {"final CR kept", "a\r", 0, false, 16, {{1, "a\r"}, {0, ""}}},
       {"CR CR LF", "a\r\r\n", 0, false, 16, {{1, "a\r"}, {0, ""}}},
       {"lone CR kept, UTF-16", B("\xFF\xFE" "a\0\r\0b\0\r\0\n\0"), 1, true, 16, {{1, "a\rb"}, {0, ""}}},
       {"Ctrl-Z ends the file", "a\r\n\x1A" "b\r\n", 0, false, 16, {{1, "a"}, {0, ""}}},
-      {"Ctrl-Z inside a line", "ab\x1A" "c\r\n", 0, false, 16, {{0, "ab"}}},
+      {"Ctrl-Z inside a line", "ab\x1A" "c\r\n", 0, false, 16, {{1, "ab"}, {0, ""}}},
       {"U+001A ends a UTF-16 file", B("\xFF\xFE" "a\0\r\0\n\0\x1A\0" "b\0"), 1, true, 16, {{1, "a"}, {0, ""}}},
       {"0x1A byte inside a UTF-16 unit", B("\xFF\xFE\x1A\x30\r\0\n\0"), 1, true, 16, {{1, "\xE3\x80\x9A"}, {0, ""}}},
-      {"UTF-8 after EF BB BF", "\xEF\xBB\xBF\xC3\xA9\xE6\x97\xA5\r\nb", 1, true, 16, {{1, "\xC3\xA9\xE6\x97\xA5"}, {0, "b"}}},
+      {"UTF-8 after EF BB BF", "\xEF\xBB\xBF\xC3\xA9\xE6\x97\xA5\r\nb", 1, true, 16, {{1, "\xC3\xA9\xE6\x97\xA5"}, {1, "b"}, {0, ""}}},
       {"UTF-16 without a mark", B("a\0\r\0\n\0"), 1, true, 16, {{1, "a"}, {0, ""}}},
       {"Japanese, Shift-JIS", "\x93\xFA\x96\x7B\r\n", 0, false, 16, {{1, "\x93\xFA\x96\x7B"}, {0, ""}}},
       {"empty file", "", 0, false, 16, {{0, ""}}},
       {"empty UTF-16 file", B("\xFF\xFE"), 1, true, 16, {{0, ""}}},
-      {"capacity 1 reads nothing", "ab\r\n", 0, false, 1, {{1, ""}, {1, ""}}},
-      // Converting reads: the buffer is only written when the read kept clear
-      // of the end and of errors.
-      {"W on Shift-JIS", "\x93\xFA\x96\x7B\r\nx", 0, true, 16, {{1, "日本"}, {0, kUntouched}}},
-      {"A on UTF-16", B("\xFF\xFE\xE5\x65\x2C\x67\r\0\n\0"), 1, false, 16, {{1, "\x93\xFA\x96\x7B"}, {0, kUntouched}}},
-      {"A on UTF-16 in pieces", B("\xFF\xFE" "a\0b\0c\0\r\0\n\0"), 1, false, 3, {{1, "ab"}, {1, "c"}, {0, kUntouched}}},
-      {"A on UTF-16 that needs more bytes than fit", B("\xFF\xFE\xE5\x65\x2C\x67\r\0\n\0"), 1, false, 3, {{1, ""}, {1, ""}, {0, kUntouched}}},
-      {"W on Shift-JIS in pieces", "abc\r\n", 0, true, 3, {{1, "ab"}, {1, "c"}, {0, kUntouched}}},
+      // A capacity of 1 holds no character: refused with the empty text, so
+      // that no loop of reads runs for ever.
+      {"capacity 1 reads nothing", "ab\r\n", 0, false, 1, {{0, ""}, {0, ""}}},
+      // Converting reads: 0 leaves the empty text too.
+      {"W on Shift-JIS", "\x93\xFA\x96\x7B\r\nx", 0, true, 16, {{1, "日本"}, {1, "x"}, {0, ""}}},
+      {"A on UTF-16", B("\xFF\xFE\xE5\x65\x2C\x67\r\0\n\0"), 1, false, 16, {{1, "\x93\xFA\x96\x7B"}, {0, ""}}},
+      {"A on UTF-16 in pieces", B("\xFF\xFE" "a\0b\0c\0\r\0\n\0"), 1, false, 3, {{1, "ab"}, {1, "c"}, {0, ""}}},
+      // A narrow read of a UTF-16 file delivers the longest run of whole
+      // characters whose Shift-JIS form fits, and leaves the rest.
+      {"A on UTF-16 that needs more bytes than fit", B("\xFF\xFE\xE5\x65\x2C\x67\r\0\n\0"), 1, false, 3,
+       {{1, "\x93\xFA"}, {1, "\x96\x7B"}, {1, ""}, {0, ""}}},
+      {"A on UTF-16, a run of whole characters", B("\xFF\xFE\x68\x88\x68\x88\x68\x88\r\0\n\0"), 1, false, 6,
+       {{1, "\x95\x5C\x95\x5C"}, {1, "\x95\x5C"}, {0, ""}}},
+      {"A on UTF-16, letters and double-byte characters", B("\xFF\xFE" "a\0\x68\x88" "b\0\r\0\n\0"), 1, false, 3,
+       {{1, "a"}, {1, "\x95\x5C"}, {1, "b"}, {0, ""}}},
+      {"A on UTF-16, capacity 2 gives a character's bytes in two calls", B("\xFF\xFE\x68\x88" "a\0\r\0\n\0"), 1, false, 2,
+       {{1, "\x95"}, {1, "\x5C"}, {1, "a"}, {1, ""}, {0, ""}}},
+      {"A on UTF-16, a surrogate pair is two '?'", B("\xFF\xFE\x3D\xD8\x00\xDE\r\0\n\0"), 1, false, 2,
+       {{1, "?"}, {1, "?"}, {1, ""}, {0, ""}}},
+      {"A on UTF-8 after EF BB BF, characters whole", "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC\r\n", 1, false, 4,
+       {{1, "\x93\xFA"}, {1, "\x96\x7B"}, {0, ""}}},
+      {"W on Shift-JIS in pieces", "abc\r\n", 0, true, 3, {{1, "ab"}, {1, "c"}, {0, ""}}},
       // A piece never ends inside a double-byte character: its lead byte waits
       // for the next read (only a capacity of 2 cannot hold one).
       {"W on Shift-JIS in pieces, characters whole", "\x93\xFA\x96\x7B\r\n", 0, true, 4,
-       {{1, "日"}, {1, "本"}, {0, kUntouched}}},
+       {{1, "日"}, {1, "本"}, {0, ""}}},
       {"W on Shift-JIS in pieces after a letter", "a\x93\xFA\x96\x7B\r\n", 0, true, 3,
-       {{1, "a"}, {1, "日"}, {1, "本"}, {1, ""}, {0, kUntouched}}},
+       {{1, "a"}, {1, "日"}, {1, "本"}, {1, ""}, {0, ""}}},
       {"W on Shift-JIS in pieces, 0x5C second byte", "\x95\x5C\x95\x5C\r\n", 0, true, 4,
-       {{1, "表"}, {1, "表"}, {0, kUntouched}}},
-      {"W on Shift-JIS in pieces of capacity 2", "\x93\xFA\r\n", 0, true, 2,
-       {{1, "\xE3\x83\xBB"}, {1, "\xE3\x83\xBB"}, {1, ""}, {0, kUntouched}}},
+       {{1, "表"}, {1, "表"}, {0, ""}}},
+      // Two units hold any one character: a capacity of 2 reads it whole.
+      {"W on Shift-JIS in pieces of capacity 2", "\x93\xFA" "a\r\n", 0, true, 2,
+       {{1, "日"}, {1, "a"}, {1, ""}, {0, ""}}},
       {"W on Shift-JIS, lone lead byte at a line end", "ab\x93\r\n", 0, true, 4,
-       {{1, "ab"}, {1, "\xE3\x83\xBB"}, {0, kUntouched}}},
-      {"A on encoding 2 (a narrow stream read wide)", "ab\r\n", 2, false, 16, {{1, "ab"}, {0, kUntouched}}},
-      {"W on Shift-JIS with a 0x5C second byte", "\x95\x5C\r\n", 0, true, 16, {{1, "表"}, {0, kUntouched}}},
-      {"W on Shift-JIS, empty line", "\r\nx\r\n", 0, true, 16, {{1, ""}, {1, "x"}, {0, kUntouched}}},
-      {"A on UTF-16, empty line", B("\xFF\xFE\r\0\n\0x\0\r\0\n\0"), 1, false, 16, {{1, ""}, {1, "x"}, {0, kUntouched}}},
+       {{1, "ab"}, {1, "\xE3\x83\xBB"}, {0, ""}}},
+      {"W on Shift-JIS, capacity 2, lone lead byte at a line end", "\x93\r\nb", 0, true, 2,
+       {{1, "\xE3\x83\xBB"}, {1, "b"}, {0, ""}}},
+      {"A on encoding 2 (a narrow stream read wide)", "ab\r\n", 2, false, 16, {{1, "ab"}, {0, ""}}},
+      {"W on Shift-JIS with a 0x5C second byte", "\x95\x5C\r\n", 0, true, 16, {{1, "表"}, {0, ""}}},
+      {"W on Shift-JIS, empty line", "\r\nx\r\n", 0, true, 16, {{1, ""}, {1, "x"}, {0, ""}}},
+      {"A on UTF-16, empty line", B("\xFF\xFE\r\0\n\0x\0\r\0\n\0"), 1, false, 16, {{1, ""}, {1, "x"}, {0, ""}}},
       {"W on UTF-16, empty line", B("\xFF\xFE\r\0\n\0x\0\r\0\n\0"), 1, true, 16, {{1, ""}, {1, "x"}, {0, ""}}},
-      {"capacity 1, W on UTF-16", B("\xFF\xFE" "a\0\r\0\n\0"), 1, true, 1, {{1, ""}, {1, ""}}},
-      {"capacity 1, W on Shift-JIS", "ab\r\n", 0, true, 1, {{1, ""}, {1, ""}}},
-      {"capacity 1, A on UTF-16", B("\xFF\xFE" "a\0\r\0\n\0"), 1, false, 1, {{1, ""}, {1, ""}}},
+      {"capacity 1, W on UTF-16", B("\xFF\xFE" "a\0\r\0\n\0"), 1, true, 1, {{0, ""}, {0, ""}}},
+      {"capacity 1, W on Shift-JIS", "ab\r\n", 0, true, 1, {{0, ""}, {0, ""}}},
+      {"capacity 1, A on UTF-16", B("\xFF\xFE" "a\0\r\0\n\0"), 1, false, 1, {{0, ""}, {0, ""}}},
+      // A narrow piece of a Shift-JIS file never ends on a lead byte (a
+      // capacity of 2 gives a character's two bytes in two calls).
+      {"A on Shift-JIS in pieces, characters whole", "\x93\xFA\x96\x7B\x8C\xEA\r\n", 0, false, 4,
+       {{1, "\x93\xFA"}, {1, "\x96\x7B"}, {1, "\x8C\xEA"}, {0, ""}}},
+      {"A on Shift-JIS in pieces after a letter", "a\x93\xFA\x96\x7B\r\n", 0, false, 3,
+       {{1, "a"}, {1, "\x93\xFA"}, {1, "\x96\x7B"}, {1, ""}, {0, ""}}},
+      {"A on Shift-JIS, 0x5C and lead-valued second bytes", "\x95\x5C\x95\x5C\x89\x81\x95\x5C\r\n", 0, false, 4,
+       {{1, "\x95\x5C"}, {1, "\x95\x5C"}, {1, "\x89\x81"}, {1, "\x95\x5C"}, {0, ""}}},
+      {"A on Shift-JIS, capacity 2", "\x93\xFA\r\n", 0, false, 2, {{1, "\x93"}, {1, "\xFA"}, {1, ""}, {0, ""}}},
+      {"A on Shift-JIS, lead byte at the end of the file", "ab\x93", 0, false, 4, {{1, "ab"}, {1, "\x93"}, {0, ""}}},
   };
   int index = 0;
   for (const ReadCase& c : cases) {
@@ -817,7 +851,7 @@ TEST_F(FilesTest, TextFileReadsLinesAtAndPastTheCapacity) {
     for (size_t i = 0; i < c.reads.size(); ++i) {
       SCOPED_TRACE("read " + std::to_string(i));
       const Read& expected = c.reads[i];
-      // What a converting read must leave alone: a mark that fits the buffer.
+      // The mark that fits the buffer.
       const std::string untouched = c.capacity > static_cast<int>(sizeof kUntouched)
                                         ? std::string(kUntouched)
                                         : std::string(static_cast<size_t>(c.capacity - 1), '#');
@@ -892,9 +926,11 @@ TEST_F(FilesTest, TextFileErrorIsStickyUntilCleared) {
   QZ_TextFileClose(wide);
 }
 
-// A read from a file opened for writing only fails and sets the error
-// indicator, on every pairing of caller width and encoding; later writes then
-// report the sticky error too.
+// A read from a file opened for writing only fails with the empty text and
+// sets the error indicator, on every pairing of caller width and encoding;
+// later writes then report the sticky error too. The indicator is the
+// runtime's: Windows' runtimes set it, Wine's leaves it clear (the read fails
+// all the same).
 TEST_F(FilesTest, TextFileReadOfAWriteOnlyFileIsAnError) {
   struct Case {
     const char* mode;
@@ -911,13 +947,17 @@ TEST_F(FilesTest, TextFileReadOfAWriteOnlyFileIsAnError) {
     if (c.wide) {
       WCHAR line[8] = {WCHAR('k'), 0};
       EXPECT_EQ(QZ_TextFileGetsW(file, line, 8), 0);
+      EXPECT_EQ(line[0], 0);
     } else {
       char line[8] = "k";
       EXPECT_EQ(QZ_TextFileGetsA(file, line, 8), 0);
+      EXPECT_EQ(line[0], 0);
     }
-    EXPECT_EQ(QZ_TextFileError(file), 1);
     EXPECT_EQ(QZ_TextFileEof(file), 0);
-    EXPECT_EQ(c.wide ? QZ_TextFilePutsW(file, WIDE("x")) : QZ_TextFilePutsA(file, "x"), 0);
+    if (!under_wine()) {
+      EXPECT_EQ(QZ_TextFileError(file), 1);
+      EXPECT_EQ(c.wide ? QZ_TextFilePutsW(file, WIDE("x")) : QZ_TextFilePutsA(file, "x"), 0);
+    }
     QZ_TextFileClose(file);
   }
 }
@@ -1306,12 +1346,12 @@ TEST_F(FilesTest, TextFileAllocationFailures) {
   // A converting read of a long capacity takes its temporary from the heap.
   file = QZ_TextFileOpenA(P("f.txt").c_str(), "r", 1);
   ASSERT_NE(file, nullptr);
-  std::vector<char> line(5000, 0);
+  std::vector<char> line(10000, 0);
   std::strcpy(line.data(), "same");
   qz::test_hooks::fail_allocation(1);
   EXPECT_EQ(QZ_TextFileGetsA(file, line.data(), static_cast<int>(line.size())), 0);
   qz::test_hooks::fail_allocation(0);
-  EXPECT_STREQ(line.data(), "same");
+  EXPECT_STREQ(line.data(), "");  // 0 gives the empty text; nothing was taken from the file
   EXPECT_EQ(QZ_TextFileGetsA(file, line.data(), static_cast<int>(line.size())), 1);
   EXPECT_STREQ(line.data(), "abc");
   QZ_TextFileClose(file);

@@ -1,10 +1,12 @@
 // Text files in Shift-JIS (encoding 0) or UTF-16 (encoding 1), read and written
 // a line at a time through the narrow or the wide functions in any pairing; a
 // line is converted between the caller's width and the file's encoding on the
-// way. The record holds the encoding and the platform's text stream.
+// way. The record holds the encoding and the platform's text stream's FILE,
+// and behind them the stream itself.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "files/file_path.h"
 #include "frame/allocator.h"
@@ -73,6 +75,20 @@ bool parse_mode(const C* text, os::TextStreamMode* mode) noexcept {
   return true;
 }
 
+// The record handed to the caller, with the library's own state behind its
+// public fields: the caller's pointer is the address of `file`, the first
+// member. The record must not be copied (the header says so).
+struct TextFileRecord {
+  QZ_TEXTFILE file;
+  os::TextStream* stream;
+  // The second byte of a Shift-JIS character that a narrow read of capacity 2
+  // could only give out half of; the next narrow read starts with it.
+  int held_byte;
+};
+static_assert(std::is_standard_layout_v<TextFileRecord>, "the public fields come first");
+
+TextFileRecord* record_of(QZ_TEXTFILE* file) noexcept { return reinterpret_cast<TextFileRecord*>(file); }
+
 template <class C>
 QZ_TEXTFILE* open_text_file(const C* path, const C* mode, DWORD encoding) noexcept {
   if (mode == nullptr) return nullptr;
@@ -85,53 +101,27 @@ QZ_TEXTFILE* open_text_file(const C* path, const C* mode, DWORD encoding) noexce
   os::TextStreamMode stream_mode;
   WCHAR wide[kMaxPath];
   if (!parse_mode(mode_text, &stream_mode) || !wide_path(path, wide)) return nullptr;
-  FILE* stream = os::open_text_stream(wide, stream_mode);
+  os::TextStream* stream = os::open_text_stream(wide, stream_mode);
   if (stream == nullptr) return nullptr;
-  QZ_TEXTFILE* file = allocate_array<QZ_TEXTFILE>(1);
-  if (file == nullptr) {
+  TextFileRecord* record = allocate_array<TextFileRecord>(1);
+  if (record == nullptr) {
     os::close_text_stream(stream);
     return nullptr;
   }
-  file->encoding = encoding;
-  file->stream = stream;
-  return file;
+  record->file.encoding = encoding;
+  record->file.stream = os::stream_file(stream);
+  record->stream = stream;
+  record->held_byte = -1;
+  return &record->file;
 }
 
-bool stream_unicode(const QZ_TEXTFILE* file) noexcept { return opens_unicode(file->encoding); }
-
-int flags_clear(const QZ_TEXTFILE* file) noexcept {
-  return !os::stream_failed(file->stream) && !os::stream_at_end(file->stream) ? 1 : 0;
-}
-
-// Reads a line into text and replaces the "\n" that ends a complete line by
-// the terminator; the empty text when nothing could be read. Returns the length
-// of a piece of a longer line (one that ends without "\n"), else 0.
+// Cuts the "\n" that ends a complete line; true when there was one.
 template <class C>
-size_t read_and_cut(QZ_TEXTFILE* file, C* text, int capacity) noexcept {
-  size_t length = 0;
-  if (!os::read_line(file->stream, stream_unicode(file), text, capacity, &length)) {
-    text[0] = 0;
-    return 0;
-  }
-  if (length > 0 && text[length - 1] == C('\n')) {
-    text[length - 1] = 0;
-    return 0;
-  }
-  return length;
+bool cut_line_end(C* text, size_t* length) noexcept {
+  if (*length == 0 || text[*length - 1] != C('\n')) return false;
+  text[--*length] = 0;
+  return true;
 }
-
-// A piece of a Shift-JIS line that ends in a lead byte whose trail byte is
-// still in the file gives that byte back to the stream, so that the next read
-// converts the character whole instead of two halves. A piece of one byte keeps
-// it (a capacity of 2 holds no double-byte character).
-void keep_last_character_whole(FILE* stream, char* piece, size_t length) noexcept {
-  if (length < 2) return;
-  const char* last = piece;
-  for (TextWalker<char> at(piece); !at.at_end(); at.next()) last = at.ptr();
-  const unsigned char byte = static_cast<unsigned char>(*last);
-  if (last == piece + length - 1 && is_lead_byte(byte) && std::ungetc(byte, stream) != EOF) piece[length - 1] = 0;
-}
-void keep_last_character_whole(FILE*, WCHAR*, size_t) noexcept {}
 
 // A working text of `count` units: on the stack when it is short, else from
 // the library's heap (null when that fails).
@@ -152,44 +142,109 @@ class WorkText {
   T* text_;
 };
 
+// The result of every read: 1 when the call delivered text (a line, a piece of
+// one, or an empty line) and the stream shows no error, even when the read met
+// the end of the file; else 0 with the empty text, so that a loop while the
+// result is 1 sees every line once. The end-of-file indicator is the stream's:
+// the call after the last line returns 0 with it set.
+template <class C>
+int read_result(TextFileRecord* record, C* buffer, bool delivered) noexcept {
+  if (delivered && !os::stream_failed(record->stream)) return 1;
+  buffer[0] = 0;
+  return 0;
+}
+
 // A line in the caller's width, read as it is stored: straight into the buffer.
 template <class C>
-int read_straight(QZ_TEXTFILE* file, C* buffer, int capacity) noexcept {
-  read_and_cut(file, buffer, capacity);
-  return flags_clear(file);
+int read_straight(TextFileRecord* record, C* buffer, int capacity) noexcept {
+  size_t length = 0;
+  const bool delivered = os::read_line(record->stream, buffer, capacity, &length) != nullptr;
+  if (delivered) cut_line_end(buffer, &length);
+  return read_result(record, buffer, delivered);
 }
 
-// The conversions of the character-code exports: the converted text, then
-// zeros up to the capacity (all zeros when it does not fit). A Shift-JIS line of
-// fewer than `capacity` bytes always fits in `capacity` units.
-void convert(const char* text, WCHAR* buffer, int capacity) noexcept {
-  const size_t units = sjis_decode(text, std::strlen(text), buffer);
-  std::fill(buffer + units, buffer + capacity, WCHAR(0));
+// QZ_TextFileGetsW on a Shift-JIS file: a narrow piece of capacity - 1 bytes
+// of whole characters (the stream keeps them whole), converted; each byte gives
+// at most one unit, so it always fits. A capacity of 2 holds one character of
+// either size: a lead byte read alone fetches its second byte too.
+int read_converted(TextFileRecord* record, WCHAR* buffer, int capacity) noexcept {
+  WorkText<char> piece(static_cast<size_t>(capacity) + 1);
+  if (piece.get() == nullptr) return read_result(record, buffer, false);
+  char* text = piece.get();
+  size_t length = 0;
+  const bool delivered = os::read_line(record->stream, text, capacity, &length) != nullptr;
+  if (delivered && capacity == 2 && is_lead_byte(static_cast<unsigned char>(text[0]))) {
+    size_t more = 0;
+    if (os::read_line(record->stream, text + 1, 2, &more)) length += more;
+  }
+  if (!delivered) return read_result(record, buffer, false);
+  cut_line_end(text, &length);
+  const size_t room = static_cast<size_t>(capacity) - 1;
+  const Cp932Result converted = convert_sjis_to_utf16(text, length, buffer, room, OnProblem::kReplace);
+  // Only a lead byte before a NUL, read at a capacity of 2, gives two units:
+  // the NUL goes back for the next read.
+  if (converted.read < length) os::unread_unit(record->stream, static_cast<unsigned char>(text[length - 1]));
+  std::fill(buffer + converted.written, buffer + capacity, WCHAR(0));
+  return read_result(record, buffer, true);
 }
-void convert(const WCHAR* text, char* buffer, int capacity) noexcept { QZ_UNICODE2SJIS(text, buffer, capacity); }
 
-// A line read in the file's width into a temporary of `capacity` units, then
-// converted into the buffer only when the stream shows neither an error nor
-// its end; otherwise the buffer keeps what it held.
-template <class Stored, class C>
-int read_converted(QZ_TEXTFILE* file, C* buffer, int capacity) noexcept {
-  WorkText<Stored> line(static_cast<size_t>(capacity));
-  if (line.get() == nullptr) return 0;
-  const size_t piece = read_and_cut(file, line.get(), capacity);
-  if (!flags_clear(file)) return 0;
-  keep_last_character_whole(file->stream, line.get(), piece);
-  convert(line.get(), buffer, capacity);
-  return 1;
+// QZ_TextFileGetsA on a UTF-16 file: the longest run of whole characters whose
+// Shift-JIS form fits in capacity - 1 bytes; the rest stays in the stream.
+// Each unit takes at most two bytes, so half the room left is read at a time,
+// and the last byte of room by a read of a single unit, which goes back to the
+// stream when its form needs two bytes. A capacity of 2 gives such a
+// character's two bytes in two calls.
+int read_converted(TextFileRecord* record, char* buffer, int capacity) noexcept {
+  const size_t room = static_cast<size_t>(capacity) - 1;
+  WorkText<WCHAR> piece(room / 2 + 2);
+  if (piece.get() == nullptr) return read_result(record, buffer, false);
+  size_t written = 0;
+  bool delivered = false;
+  if (record->held_byte >= 0) {
+    buffer[written++] = static_cast<char>(record->held_byte);
+    record->held_byte = -1;
+    delivered = true;
+  }
+  for (bool line_end = false; written < room && !line_end;) {
+    const size_t left = room - written;
+    const size_t want = left >= 2 ? left / 2 : 1;
+    size_t length = 0;
+    if (!os::read_line(record->stream, piece.get(), static_cast<int>(want) + 1, &length)) break;
+    delivered = true;
+    line_end = cut_line_end(piece.get(), &length);
+    const Cp932Result converted =
+        convert_utf16_to_sjis(piece.get(), length, buffer + written, left, OnProblem::kReplace);
+    written += converted.written;
+    if (converted.read < length) {
+      // One unit whose form takes two bytes, with one byte of room left.
+      if (written == 0) {
+        char pair[2];
+        convert_utf16_to_sjis(piece.get(), 1, pair, 2, OnProblem::kReplace);
+        buffer[written++] = pair[0];
+        record->held_byte = static_cast<unsigned char>(pair[1]);
+      } else {
+        os::unread_unit(record->stream, piece.get()[0]);
+      }
+      break;
+    }
+  }
+  std::fill(buffer + written, buffer + capacity, char(0));
+  return read_result(record, buffer, delivered);
 }
 
 template <class C>
 int get_line(QZ_TEXTFILE* file, C* buffer, int capacity) noexcept {
   if (file == nullptr || file->stream == nullptr || buffer == nullptr || capacity < 1) return 0;
+  TextFileRecord* record = record_of(file);
+  // A capacity of 1 holds no character; an error is sticky until cleared. No
+  // text is taken from the file then.
+  if (capacity < 2 || os::stream_failed(record->stream)) return read_result(record, buffer, false);
   const bool utf16 = file_is_utf16<C>(file->encoding);
   if constexpr (sizeof(C) == 1) {
-    return utf16 ? read_converted<WCHAR>(file, buffer, capacity) : read_straight(file, buffer, capacity);
+    return utf16 ? read_converted(record, buffer, capacity) : read_straight(record, buffer, capacity);
   } else {
-    return utf16 ? read_straight(file, buffer, capacity) : read_converted<char>(file, buffer, capacity);
+    record->held_byte = -1;  // half a Shift-JIS character means nothing to a wide read
+    return utf16 ? read_straight(record, buffer, capacity) : read_converted(record, buffer, capacity);
   }
 }
 
@@ -206,36 +261,39 @@ size_t line_length(const WCHAR* text) noexcept {
 }
 
 // Writes text and "\n" in the stream's width: the bytes of one fputs of both.
+// 1 when both were written and the stream shows no error.
 template <class C>
-int write_line(QZ_TEXTFILE* file, const C* text, size_t length) noexcept {
+int write_line(TextFileRecord* record, const C* text, size_t length) noexcept {
   static constexpr auto kLineEnd = literal<C>("\n");
-  const bool unicode = stream_unicode(file);
-  if (os::write_text(file->stream, unicode, text, length)) os::write_text(file->stream, unicode, kLineEnd.text, 1);
-  return os::stream_failed(file->stream) ? 0 : 1;
+  const bool written =
+      os::write_text(record->stream, text, length) && os::write_text(record->stream, kLineEnd.text, 1);
+  return written && !os::stream_failed(record->stream) ? 1 : 0;
 }
 
 int put_line(QZ_TEXTFILE* file, const WCHAR* text) noexcept {
   if (file == nullptr || file->stream == nullptr || text == nullptr) return 0;
+  TextFileRecord* record = record_of(file);
   const size_t length = line_length(text);
-  if (file_is_utf16<WCHAR>(file->encoding)) return write_line(file, text, length);
+  if (file_is_utf16<WCHAR>(file->encoding)) return write_line(record, text, length);
   // Shift-JIS takes at most two bytes per unit, so the text always fits.
   WorkText<char> narrow(2 * length + 2);
   if (narrow.get() == nullptr) return 0;
   const size_t bytes = sjis_encode(text, length, narrow.get());
   narrow.get()[bytes] = 0;
-  return write_line(file, static_cast<const char*>(narrow.get()), text_length(narrow.get()));
+  return write_line(record, static_cast<const char*>(narrow.get()), text_length(narrow.get()));
 }
 
 int put_line(QZ_TEXTFILE* file, const char* text) noexcept {
   if (file == nullptr || file->stream == nullptr || text == nullptr) return 0;
+  TextFileRecord* record = record_of(file);
   const size_t length = line_length(text);
-  if (!file_is_utf16<char>(file->encoding)) return write_line(file, text, length);
+  if (!file_is_utf16<char>(file->encoding)) return write_line(record, text, length);
   // Each Shift-JIS byte gives at most one unit, so the text always fits.
   WorkText<WCHAR> wide(length + 2);
   if (wide.get() == nullptr) return 0;
   const size_t units = sjis_decode(text, length, wide.get());
   wide.get()[units] = 0;
-  return write_line(file, static_cast<const WCHAR*>(wide.get()), text_length(wide.get()));
+  return write_line(record, static_cast<const WCHAR*>(wide.get()), text_length(wide.get()));
 }
 
 }  // namespace
@@ -252,8 +310,9 @@ QZ_API QZ_TEXTFILE* QZ_TextFileOpenW(const WCHAR* path, const WCHAR* mode, DWORD
 
 QZ_API void QZ_TextFileClose(QZ_TEXTFILE* file) {
   if (file == nullptr) return;
-  if (file->stream != nullptr) qz::os::close_text_stream(file->stream);
-  qz::release(file);
+  qz::TextFileRecord* record = qz::record_of(file);
+  qz::os::close_text_stream(record->stream);
+  qz::release(record);
 }
 
 QZ_API int QZ_TextFileGetsA(QZ_TEXTFILE* file, char* buffer, int capacity) {
@@ -277,6 +336,7 @@ QZ_API int QZ_TextFileError(QZ_TEXTFILE* file) {
 QZ_API int QZ_TextFileSeek(QZ_TEXTFILE* file, int offset, int origin) {
   if (file == nullptr || file->stream == nullptr) return 0;
   if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) return 0;
+  qz::record_of(file)->held_byte = -1;
   return std::fseek(file->stream, offset, origin) == 0 ? 1 : 0;
 }
 

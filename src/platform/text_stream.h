@@ -10,7 +10,10 @@
 //    EF BB BF UTF-8; without one the file is taken as UTF-16 little-endian.
 //  - Sharing: a read-only stream shares the file with other readers; every
 //    other stream shares it with nobody.
-//  - End-of-file and error indicators are sticky until a seek or clearerr().
+//  - End-of-file and error indicators are the FILE's own, sticky until a seek
+//    or clearerr(); the caller may mix its own stdio calls on the FILE with the
+//    functions here, ungetc included: a unit pushed back is the first unit of
+//    the next line read.
 #pragma once
 
 #include <cstdio>
@@ -28,33 +31,50 @@ struct TextStreamMode {
   bool unicode = false;  // UTF-16 units instead of bytes
 };
 
+// A text stream: the FILE handed to callers and the platform's own state
+// beside it. From open_text_stream to close_text_stream.
+struct TextStream;
+
 // Opens path as a text stream; null on failure (*error tells why, if given).
-FILE* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsError* error = nullptr) noexcept;
+TextStream* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsError* error = nullptr) noexcept;
 
-// Closes the stream and its file; true when everything buffered was written.
-bool close_text_stream(FILE* stream) noexcept;
+// Closes the stream and its file and releases the stream; true when everything
+// buffered was written. Accepts null.
+bool close_text_stream(TextStream* stream) noexcept;
 
-// feof / ferror for the library's own checks after each line: without the
-// stream's lock where the process has a single thread.
-bool stream_at_end(FILE* stream) noexcept;
-bool stream_failed(FILE* stream) noexcept;
+// The stream's FILE, for the caller's own stdio calls; owned by the stream.
+FILE* stream_file(const TextStream* stream) noexcept;
 
-// The line functions take `unicode`, the mode the stream was opened with.
+// feof / ferror of the stream's FILE.
+bool stream_at_end(const TextStream* stream) noexcept;
+bool stream_failed(const TextStream* stream) noexcept;
 
 // fgets / fgetws: reads at most capacity - 1 units, stops after the first "\n"
 // (kept), terminates the text; null when nothing could be read (end of file or
-// error) or capacity < 1. A capacity of 1 gives the empty text without reading.
+// error, with the FILE's indicator set), after the end-of-file indicator was
+// set already, or for a capacity below 2 (nothing is read then).
+// A narrow read of a narrow stream keeps Shift-JIS characters whole when the
+// capacity is 3 or more: a piece cut short by the capacity that would end on
+// the lead byte of a double-byte character leaves that byte in the stream for
+// the next read. (With a capacity of 2 the byte read is delivered whatever it
+// is, so that every read makes progress.)
 // The wide read of a narrow stream takes each byte as one unit; the narrow
-// read of a Unicode stream is refused (null).
+// read of a Unicode stream is refused (null). A read from a stream that cannot
+// read sets the error indicator.
 // *length (if given) receives the length of the text read.
-char* read_line(FILE* stream, bool unicode, char* buffer, int capacity, size_t* length = nullptr) noexcept;
-WCHAR* read_line(FILE* stream, bool unicode, WCHAR* buffer, int capacity, size_t* length = nullptr) noexcept;
+char* read_line(TextStream* stream, char* buffer, int capacity, size_t* length = nullptr) noexcept;
+WCHAR* read_line(TextStream* stream, WCHAR* buffer, int capacity, size_t* length = nullptr) noexcept;
+
+// Gives back the one unit that a read of capacity 2 has just returned (never a
+// "\n"), so that the next read starts with it. Nothing else may come between
+// that read and this call.
+void unread_unit(TextStream* stream, WCHAR unit) noexcept;
 
 // fputs / fputws of a terminated text of `length` units; true when all were
-// written. The wide write
-// of a narrow stream writes units up to 0xFF as bytes and fails at any other;
-// the narrow write to a Unicode stream is refused.
-bool write_text(FILE* stream, bool unicode, const char* text, size_t length) noexcept;
-bool write_text(FILE* stream, bool unicode, const WCHAR* text, size_t length) noexcept;
+// written. The wide write of a narrow stream writes units up to 0xFF as bytes
+// and fails at any other (setting the error indicator); the narrow write to a
+// Unicode stream is refused.
+bool write_text(TextStream* stream, const char* text, size_t length) noexcept;
+bool write_text(TextStream* stream, const WCHAR* text, size_t length) noexcept;
 
 }  // namespace qz::os
