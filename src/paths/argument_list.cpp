@@ -89,8 +89,9 @@ int process_arguments(StrListOf<C>* list) noexcept {
   return made ? 1 : 0;
 }
 
-// The arguments after the program. The list of all arguments gives up its
-// program entry and hands its array on (one slot larger than needed).
+// The arguments after the program. The list of all arguments (the one of
+// QZ_CmdLineListA / W) gives up its program entry and hands its array on (one
+// slot larger than needed).
 template <class C>
 int parameters(const C* cmdline, StrListOf<C>* list) noexcept {
   StrListOf<C> all{0, nullptr};

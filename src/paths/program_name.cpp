@@ -7,7 +7,9 @@ namespace {
 
 // Puts piece(argument 0) into buffer. Returns 1 when the argument list was
 // built (whatever the piece), 0 with buffer empty when it was not or when
-// cmdline is not shorter than capacity.
+// cmdline is not shorter than capacity. The list is the one of QZ_CmdLineListA
+// / W (both use argument_list), the pieces those of QZ_GetFileNameA / W and
+// QZ_GetDirectoryNameA / W.
 template <class C, class Piece>
 int program_piece(const C* cmdline, C* buffer, int capacity, Piece piece) noexcept {
   cmdline = or_empty(cmdline);
