@@ -34,7 +34,7 @@ FileHandle open_status_file(const WCHAR* path, FsError* error) noexcept {
     if (fd < 0 && errno != EEXIST) break;  // EEXIST: the other side created it first
   }
   if (fd < 0) {
-    if (error) *error = errno == ENOENT ? FsError::kPathNotFound : FsError::kAccessDenied;
+    set_error(error, path_error(errno, native.get()));
     return nullptr;
   }
   struct stat info;
