@@ -1,9 +1,14 @@
 // Shift-JIS <-> UTF-16 conversion: QZ_SJIS2UNICODE / QZ_UNICODE2SJIS side by side
-// with glibc iconv (CP932) and ICU (ibm-943_P15A-2003, ICU's form of Windows code
-// page 932), on three deterministic corpora of about 1 MB and on 60-byte lines.
-// The figures are MB/s of input; at the end a table gives the library's ratios to
-// iconv and ICU (medians when run with --benchmark_repetitions).
+// with glibc iconv (CP932), ICU (ibm-943_P15A-2003, ICU's form of Windows code
+// page 932) and a plain table converter (the floor: 64 K-entry tables, one lookup
+// per character, a 16-byte SSE2 test that copies ASCII blocks), on three
+// deterministic corpora of about 1 MB and on 60-byte lines; and the library's
+// internal length-based Shift-JIS <-> UTF-8 conversions beside iconv's. The
+// figures are MB/s of input; at the end a table gives the library's ratios
+// (medians when run with --benchmark_repetitions). Before measuring, the floor
+// converter's output is checked against the library's on every corpus.
 #include <benchmark/benchmark.h>
+#include <emmintrin.h>
 #include <iconv.h>
 #include <unicode/ucnv.h>
 
@@ -14,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/cp932.h"
 #include "qzutil.h"
 
 namespace {
@@ -150,7 +156,8 @@ std::basic_string<WCHAR> to_utf16(const std::string& text) {
 struct Corpus {
   std::vector<std::string> narrow;
   std::vector<std::basic_string<WCHAR>> wide;
-  size_t narrow_bytes = 0, wide_units = 0;
+  std::vector<std::string> utf8;
+  size_t narrow_bytes = 0, wide_units = 0, utf8_bytes = 0;
 };
 
 Corpus make_corpus(std::vector<std::string> texts) {
@@ -158,8 +165,12 @@ Corpus make_corpus(std::vector<std::string> texts) {
   c.narrow = std::move(texts);
   for (const auto& t : c.narrow) {
     c.wide.push_back(to_utf16(t));
+    std::string utf8(3 * t.size(), '\0');
+    utf8.resize(qz::convert_sjis_to_utf8(t.data(), t.size(), &utf8[0], utf8.size(), qz::OnProblem::kReplace).written);
+    c.utf8.push_back(utf8);
     c.narrow_bytes += t.size();
     c.wide_units += c.wide.back().size();
+    c.utf8_bytes += utf8.size();
   }
   return c;
 }
@@ -204,13 +215,108 @@ struct Icu {
   ~Icu() { ucnv_close(cnv); }
 };
 
-enum class Engine { kQzutil, kIconv, kIcu };
+// The floor: what one writes in an afternoon. Tables built from the library's
+// exports (which follow the Windows mapping), one lookup per character,
+// length-based, no zero fill.
+class PlainTables {
+ public:
+  PlainTables() : unit_(1 << 16), step_(1 << 16), form_(1 << 16) {
+    for (unsigned b = 0; b < 256; ++b) {
+      const char with_trail[3] = {static_cast<char>(b), 0x40, 0};
+      const bool lead = b != 0 && QZ_IsSJisMultiByteChar(with_trail);
+      const char one[2] = {static_cast<char>(b), 0};
+      WCHAR unit[2] = {};
+      if (b) QZ_SJIS2UNICODE(one, unit, 2);
+      for (unsigned t = 0; t < 256; ++t) {
+        // Index: the byte and the one after it (0 at the end of the text).
+        const unsigned index = b << 8 | t;
+        unit_[index] = unit[0];
+        step_[index] = 1;
+        if (lead && t != 0) {
+          const char two[3] = {static_cast<char>(b), static_cast<char>(t), 0};
+          WCHAR pair[2];
+          QZ_SJIS2UNICODE(two, pair, 2);
+          unit_[index] = pair[0];
+          step_[index] = 2;
+        }
+      }
+    }
+    for (unsigned u = 1; u < 0x10000; ++u) {
+      const WCHAR unit[2] = {static_cast<WCHAR>(u), 0};
+      unsigned char form[3] = {};
+      const int n = QZ_UNICODE2SJIS(unit, reinterpret_cast<char*>(form), 3);
+      form_[u] = static_cast<uint16_t>(n == 3 ? form[0] | form[1] << 8 : form[0]);
+    }
+  }
+
+  // Decodes `length` bytes into out (room for `length` units); returns units.
+  size_t decode(const char* text, size_t length, WCHAR* out) const {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    size_t i = 0, o = 0;
+    while (i + 1 < length) {
+      if (length - i >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(bytes) == 0) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o + 8), _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+          i += 16, o += 16;
+          continue;
+        }
+      }
+      // A branch on the character's size: predicted, it keeps the next
+      // character's address off the table lookup.
+      const unsigned index = p[i] << 8 | p[i + 1];
+      out[o++] = unit_[index];
+      if (step_[index] == 2) {
+        i += 2;
+      } else {
+        i += 1;
+      }
+    }
+    if (i < length) out[o++] = unit_[p[i] << 8];
+    return o;
+  }
+
+  // Encodes `length` units into out (room for 2 * length bytes); returns bytes.
+  size_t encode(const WCHAR* text, size_t length, char* out) const {
+    size_t i = 0, o = 0;
+    while (i < length) {
+      if (length - i >= 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        const __m128i above = _mm_and_si128(_mm_or_si128(lo, hi), _mm_set1_epi16(static_cast<short>(0xFF80)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, _mm_setzero_si128())) == 0xFFFF) {
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), _mm_packus_epi16(lo, hi));
+          i += 16, o += 16;
+          continue;
+        }
+      }
+      const unsigned form = form_[static_cast<uint16_t>(text[i++])];
+      out[o] = static_cast<char>(form);
+      out[o + 1] = static_cast<char>(form >> 8);  // overwritten next unless the form has two bytes
+      o += form > 0xFF ? 2 : 1;
+    }
+    return o;
+  }
+
+ private:
+  std::vector<uint16_t> unit_;
+  std::vector<unsigned char> step_;
+  std::vector<uint16_t> form_;
+};
+
+const PlainTables& plain_tables() {
+  static const PlainTables tables;
+  return tables;
+}
+
+enum class Engine { kQzutil, kIconv, kIcu, kFloor };
 
 void decode(benchmark::State& state, const std::string& corpus_name, Engine engine) {
   const Corpus& c = corpora().at(corpus_name);
   size_t longest = 0;
   for (const auto& w : c.wide) longest = std::max(longest, w.size());
-  std::vector<WCHAR> buffer(longest + 1);
+  std::vector<WCHAR> buffer(longest + 16);
   Iconv iconv_cd("UTF-16LE", "CP932");
   Icu icu;
   for (auto _ : state) {
@@ -221,6 +327,9 @@ void decode(benchmark::State& state, const std::string& corpus_name, Engine engi
       switch (engine) {
         case Engine::kQzutil:
           n = static_cast<size_t>(QZ_SJIS2UNICODE(text.c_str(), buffer.data(), capacity));
+          break;
+        case Engine::kFloor:
+          n = plain_tables().decode(text.data(), text.size(), buffer.data());
           break;
         case Engine::kIconv:
           n = iconv_cd.run(text.data(), text.size(), buffer.data(), capacity * sizeof(WCHAR));
@@ -249,7 +358,7 @@ void encode(benchmark::State& state, const std::string& corpus_name, Engine engi
   const Corpus& c = corpora().at(corpus_name);
   size_t longest = 0;
   for (const auto& t : c.narrow) longest = std::max(longest, t.size());
-  std::vector<char> buffer(longest + 1);
+  std::vector<char> buffer(longest + 16);
   Iconv iconv_cd("CP932", "UTF-16LE");
   Icu icu;
   for (auto _ : state) {
@@ -260,6 +369,9 @@ void encode(benchmark::State& state, const std::string& corpus_name, Engine engi
       switch (engine) {
         case Engine::kQzutil:
           n = static_cast<size_t>(QZ_UNICODE2SJIS(text.c_str(), buffer.data(), capacity));
+          break;
+        case Engine::kFloor:
+          n = plain_tables().encode(text.data(), text.size(), buffer.data());
           break;
         case Engine::kIconv:
           n = iconv_cd.run(text.data(), text.size() * sizeof(WCHAR), buffer.data(), capacity);
@@ -284,7 +396,75 @@ void encode(benchmark::State& state, const std::string& corpus_name, Engine engi
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.wide_units * sizeof(WCHAR)));
 }
 
-const char* const kEngineNames[] = {"qzutil", "iconv", "icu"};
+// Shift-JIS <-> UTF-8 whole buffers: the library's internal length-based
+// conversions (what the qzutil command uses) beside iconv.
+void decode_utf8(benchmark::State& state, const std::string& corpus_name, Engine engine) {
+  const Corpus& c = corpora().at(corpus_name);
+  size_t longest = 0;
+  for (const auto& t : c.utf8) longest = std::max(longest, t.size());
+  std::vector<char> buffer(longest + 16);
+  Iconv iconv_cd("UTF-8", "CP932");
+  for (auto _ : state) {
+    for (size_t k = 0; k < c.narrow.size(); ++k) {
+      const std::string& text = c.narrow[k];
+      const size_t n = engine == Engine::kQzutil
+                           ? qz::convert_sjis_to_utf8(text.data(), text.size(), buffer.data(), buffer.size(),
+                                                      qz::OnProblem::kReplace).written
+                           : iconv_cd.run(text.data(), text.size(), buffer.data(), buffer.size());
+      if (n != c.utf8[k].size()) {
+        state.SkipWithError("conversion failed");
+        return;
+      }
+      benchmark::DoNotOptimize(buffer.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.narrow_bytes));
+}
+
+void encode_utf8(benchmark::State& state, const std::string& corpus_name, Engine engine) {
+  const Corpus& c = corpora().at(corpus_name);
+  size_t longest = 0;
+  for (const auto& t : c.narrow) longest = std::max(longest, t.size());
+  std::vector<char> buffer(longest + 16);
+  Iconv iconv_cd("CP932", "UTF-8");
+  for (auto _ : state) {
+    for (size_t k = 0; k < c.utf8.size(); ++k) {
+      const std::string& text = c.utf8[k];
+      const size_t n = engine == Engine::kQzutil
+                           ? qz::convert_utf8_to_sjis(text.data(), text.size(), buffer.data(), buffer.size(),
+                                                      qz::OnProblem::kReplace).written
+                           : iconv_cd.run(text.data(), text.size(), buffer.data(), buffer.size());
+      if (n != c.narrow[k].size()) {
+        state.SkipWithError("conversion failed");
+        return;
+      }
+      benchmark::DoNotOptimize(buffer.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.utf8_bytes));
+}
+
+// The floor converter must give the library's results, or its figures mean nothing.
+bool floor_agrees() {
+  for (const auto& [name, c] : corpora()) {
+    for (size_t k = 0; k < c.narrow.size(); ++k) {
+      std::vector<WCHAR> wide(c.narrow[k].size() + 16);
+      wide.resize(plain_tables().decode(c.narrow[k].data(), c.narrow[k].size(), wide.data()));
+      std::vector<char> narrow(2 * c.wide[k].size() + 16);
+      narrow.resize(plain_tables().encode(c.wide[k].data(), c.wide[k].size(), narrow.data()));
+      if (std::basic_string<WCHAR>(wide.begin(), wide.end()) != c.wide[k] ||
+          std::string(narrow.begin(), narrow.end()) != c.narrow[k]) {
+        std::fprintf(stderr, "the plain table converter disagrees with the library on %s\n", name.c_str());
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+const char* const kEngineNames[] = {"qzutil", "iconv", "icu", "floor"};
 
 // Console output as usual, then the library's ratios to iconv and ICU per workload.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -303,16 +483,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-26s %10s %10s %10s %8s %8s\n", "workload (MB/s of input)", "qzutil", "iconv",
-                "icu", "x iconv", "x icu");
+    std::printf("\n%-26s %10s %10s %10s %10s %8s %8s %8s\n", "workload (MB/s of input)", "qzutil", "iconv",
+                "icu", "floor", "x iconv", "x icu", "x floor");
     for (const auto& [name, rate] : rates_) {
       const std::string suffix = "/qzutil";
       if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix)) continue;
       const std::string base = name.substr(0, name.size() - suffix.size());
       const double iconv_rate = rates_.count(base + "/iconv") ? rates_[base + "/iconv"] : 0;
       const double icu_rate = rates_.count(base + "/icu") ? rates_[base + "/icu"] : 0;
-      std::printf("%-26s %10.0f %10.0f %10.0f %8.1f %8.1f\n", base.c_str(), rate, iconv_rate, icu_rate,
-                  iconv_rate ? rate / iconv_rate : 0, icu_rate ? rate / icu_rate : 0);
+      const double floor_rate = rates_.count(base + "/floor") ? rates_[base + "/floor"] : 0;
+      std::printf("%-26s %10.0f %10.0f %10.0f %10.0f %8.2f %8.2f %8.2f\n", base.c_str(), rate, iconv_rate,
+                  icu_rate, floor_rate, iconv_rate ? rate / iconv_rate : 0, icu_rate ? rate / icu_rate : 0,
+                  floor_rate ? rate / floor_rate : 0);
     }
   }
 
@@ -324,15 +506,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (const char* corpus : {"ascii", "japanese", "csv", "japanese_lines"}) {
-    for (int e = 0; e < 3; ++e) {
+    for (int e = 0; e < 4; ++e) {
       const Engine engine = static_cast<Engine>(e);
       const std::string suffix = std::string(corpus) + "/" + kEngineNames[e];
       benchmark::RegisterBenchmark(("decode/" + suffix).c_str(), decode, std::string(corpus), engine);
       benchmark::RegisterBenchmark(("encode/" + suffix).c_str(), encode, std::string(corpus), engine);
+      if (engine == Engine::kQzutil || engine == Engine::kIconv) {
+        benchmark::RegisterBenchmark(("decode_utf8/" + suffix).c_str(), decode_utf8, std::string(corpus), engine);
+        benchmark::RegisterBenchmark(("encode_utf8/" + suffix).c_str(), encode_utf8, std::string(corpus), engine);
+      }
     }
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!floor_agrees()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -986,5 +986,156 @@ TEST(Cp932Counted, LongTextsAgreeWithTheBlockConversions) {
   }
 }
 
+// Every character in one long text, so that each goes through the block paths
+// with others around it: the text converts as its characters do one by one,
+// and stopping at each problem and going on after it finds exactly the
+// characters that convert with a problem on their own.
+// `run(at, count, on_problem, at_end)` converts text[at, at + count).
+template <class Run>
+std::vector<size_t> stops_of(const Run& run, size_t length) {
+  std::vector<size_t> stops;
+  for (size_t at = 0; at < length;) {
+    const Cp932Result r = run(at, length - at, OnProblem::kStop, true);
+    if (r.problem == Cp932Problem::kNone) break;
+    EXPECT_EQ(r.problem_at, r.read);
+    stops.push_back(at + r.read);
+    // Go on after the character that stopped it: its length is the shortest
+    // piece that a conversion with more input to come takes whole.
+    size_t step = 1;
+    for (; step <= 4 && at + r.read + step <= length; ++step) {
+      if (run(at + r.read, step, OnProblem::kReplace, false).read == step) break;
+    }
+    at += r.read + step;
+  }
+  return stops;
+}
+
+// A runner for stops_of over one of the conversions, with output room for all.
+template <class In, class Out>
+auto runner(Cp932Result (*convert)(const In*, size_t, Out*, size_t, OnProblem, bool) noexcept, const In* text,
+            std::vector<Out>* out) {
+  return [=](size_t at, size_t count, OnProblem on, bool at_end) {
+    return convert(text + at, count, out->data(), out->size(), on, at_end);
+  };
+}
+
+TEST(Cp932Counted, EveryCharacterInALongTextTakesTheBlockPaths) {
+  // Decoding: every single byte that is no lead byte, and every lead byte with
+  // every second byte but NUL, each after a few letters.
+  std::string sjis;
+  wstring expected;
+  std::vector<size_t> expected_stops;
+  const auto add = [&](const std::string& character) {
+    sjis += "ab";
+    expected += units({'a', 'b'});
+    const Converted one = sjis_to_utf16_counted(character, 2, OnProblem::kReplace);
+    if (one.result.problem != Cp932Problem::kNone) expected_stops.push_back(sjis.size());
+    sjis += character;
+    expected += bytes_units(one.output);
+  };
+  for (int b = 0; b < 256; ++b) {
+    if (!qz::is_lead_byte(static_cast<unsigned char>(b))) add(bytes({b}));
+  }
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!qz::is_lead_byte(static_cast<unsigned char>(lead))) continue;
+    for (int second = 1; second < 256; ++second) add(bytes({lead, second}));
+  }
+  add(bytes({0x82, 0}));  // a lead byte before NUL
+  const Converted wide = sjis_to_utf16_counted(sjis, expected.size(), OnProblem::kReplace);
+  ASSERT_EQ(wide.result.read, sjis.size());
+  ASSERT_TRUE(bytes_units(wide.output) == expected);
+  const Converted narrow = sjis_to_utf8_counted(sjis, 3 * expected.size(), OnProblem::kReplace);
+  ASSERT_EQ(narrow.output, to_utf8(expected));
+  std::vector<WCHAR> wide_out(expected.size());
+  std::vector<char> narrow_out(3 * expected.size());
+  EXPECT_TRUE(stops_of(runner(qz::convert_sjis_to_utf16, sjis.data(), &wide_out), sjis.size()) == expected_stops);
+  EXPECT_TRUE(stops_of(runner(qz::convert_sjis_to_utf8, sjis.data(), &narrow_out), sjis.size()) == expected_stops);
+
+  // Encoding: every unit but the surrogates, each after two letters, then
+  // surrogates in pairs and alone; the same text in UTF-8.
+  wstring wide_text;
+  std::string utf8_text, sjis_expected;
+  std::vector<size_t> wide_stops, utf8_stops;
+  const auto add_unit = [&](const wstring& character) {
+    wide_text += units({'x', 'y'});
+    utf8_text += "xy";
+    sjis_expected += "xy";
+    const Converted one = utf16_to_sjis_counted(character, 2, OnProblem::kReplace);
+    if (one.result.problem != Cp932Problem::kNone) {
+      wide_stops.push_back(wide_text.size());
+      utf8_stops.push_back(utf8_text.size());
+    }
+    wide_text += character;
+    utf8_text += to_utf8(character);
+    sjis_expected += one.output;
+  };
+  for (unsigned u = 0; u < 0x10000; ++u) {
+    if (u < 0xD800 || u > 0xDFFF) add_unit(wstring(1, static_cast<WCHAR>(u)));
+  }
+  add_unit(units({0xD83D, 0xDE00}));
+  const size_t utf8_end = utf8_text.size();
+  const std::vector<size_t> utf8_only_stops = utf8_stops;
+  add_unit(units({0xD800}));
+  add_unit(units({0xDC00}));
+  const Converted from_wide = utf16_to_sjis_counted(wide_text, sjis_expected.size(), OnProblem::kReplace);
+  ASSERT_EQ(from_wide.result.read, wide_text.size());
+  ASSERT_TRUE(from_wide.output == sjis_expected);
+  std::vector<char> sjis_out(sjis_expected.size());
+  EXPECT_TRUE(stops_of(runner(qz::convert_utf16_to_sjis, wide_text.data(), &sjis_out), wide_text.size()) ==
+              wide_stops);
+  // UTF-8 cannot hold the lone surrogates: its text ends before them.
+  utf8_text.resize(utf8_end);
+  const Converted from_utf8 = utf8_to_sjis_counted(utf8_text, sjis_expected.size(), OnProblem::kReplace);
+  ASSERT_EQ(from_utf8.result.read, utf8_text.size());
+  ASSERT_TRUE(from_utf8.output == sjis_expected.substr(0, from_utf8.output.size()));
+  EXPECT_TRUE(stops_of(runner(qz::convert_utf8_to_sjis, utf8_text.data(), &sjis_out), utf8_text.size()) ==
+              utf8_only_stops);
+}
+
+// The block paths at every offset and length around the block size, with a
+// problem or a character too many at every place.
+TEST(Cp932Counted, BlockEdgesAtEveryOffsetAndLength) {
+  Random r;
+  for (size_t length = 1; length <= 70; ++length) {
+    for (int round = 0; round < 6; ++round) {
+      // Mostly kana and letters, sometimes a replaced byte.
+      std::string sjis;
+      while (sjis.size() < length) {
+        const unsigned kind = r.next(12);
+        sjis += kind < 5 ? bytes({0x82, 0xA0 + static_cast<int>(r.next(0x50))})
+                : kind < 10 ? std::string(1, static_cast<char>('a' + r.next(26)))
+                : kind < 11 ? bytes({0x85, 0x40})
+                            : bytes({0x80});
+      }
+      sjis.resize(length);
+      const wstring expected = decode_by_characters(sjis);
+      for (size_t offset = 0; offset < 4; ++offset) {
+        const std::string shifted = std::string(offset, 'z') + sjis;
+        const wstring shifted_expected = wstring(offset, WCHAR('z')) + expected;
+        const Converted wide = sjis_to_utf16_counted(shifted, shifted_expected.size(), OnProblem::kReplace);
+        ASSERT_EQ(hex_units(bytes_units(wide.output)), hex_units(shifted_expected)) << length << " " << offset;
+        const std::string utf8 = to_utf8(shifted_expected);
+        ASSERT_EQ(sjis_to_utf8_counted(shifted, utf8.size(), OnProblem::kReplace).output, utf8);
+        // One unit or byte short: a whole character less, never a split one.
+        const Converted short16 = sjis_to_utf16_counted(shifted, shifted_expected.size() - 1, OnProblem::kReplace);
+        ASSERT_EQ(short16.result.written, shifted_expected.size() - 1);
+        const Converted short8 = sjis_to_utf8_counted(shifted, utf8.size() - 1, OnProblem::kReplace);
+        ASSERT_EQ(short8.output, to_utf8(shifted_expected.substr(0, shifted_expected.size() - 1)));
+
+        std::string sjis_back;
+        for (WCHAR u : shifted_expected) {
+          char form[2];
+          sjis_back.append(form, qz::sjis_encode(&u, 1, form));
+        }
+        ASSERT_EQ(utf16_to_sjis_counted(shifted_expected, sjis_back.size(), OnProblem::kReplace).output, sjis_back);
+        ASSERT_EQ(utf8_to_sjis_counted(utf8, sjis_back.size(), OnProblem::kReplace).output, sjis_back);
+        const Converted short_back = utf8_to_sjis_counted(utf8, sjis_back.size() - 1, OnProblem::kReplace);
+        ASSERT_EQ(short_back.output, sjis_back.substr(0, short_back.output.size()));
+        ASSERT_GE(short_back.output.size() + 2, sjis_back.size());
+      }
+    }
+  }
+}
+
 }  // namespace
 

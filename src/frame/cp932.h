@@ -73,7 +73,7 @@ enum class OnProblem { kReplace, kStop };  // kStop: stop before the first chara
 // for the next call instead of being replaced. The Shift-JIS rules are those of the conversions
 // above. `problem` is the first problem met, kNoRoom included: after a replacement it stays the
 // replacement, and `read` short of `length` (beyond what waits for the next call) tells that the
-// output was full.
+// output was full. Units of `out` past `written` (within `capacity`) may have been changed.
 // "Exact form" on encoding: decoding the form gives the character back (the NEC and IBM duplicates
 // encode to one pair that decodes to them again, so they are exact; a best-fit form is not).
 Cp932Result convert_sjis_to_utf16(const char* in, size_t length, WCHAR* out, size_t capacity,

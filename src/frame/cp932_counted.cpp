@@ -1,10 +1,14 @@
 // The length-based conversions between Shift-JIS and UTF-16 or UTF-8 that report
 // what they replaced. One template per direction; the UTF side is a small reader
 // or writer over the runtime codec's single steps, so that UTF-16 and UTF-8 take
-// exactly the same Shift-JIS rules.
+// exactly the same Shift-JIS rules. Each template has a fast path over blocks
+// that holds only for text without replacements; a block with one is converted
+// again character by character, which settles every problem.
+#include <cstdint>
 #include <cstring>
 
 #include "frame/cp932.h"
+#include "frame/cp932_blocks.h"
 #include "frame/cp932_tables.h"
 #include "runtime/utf.h"
 
@@ -13,8 +17,8 @@ namespace {
 
 using cp932::kDecodeLeadRow;
 using cp932::kDecodeUnits;
-using cp932::kEncodePage;
-using cp932::kEncodePages;
+using cp932_blocks::encoded_form;
+using cp932_blocks::kBlock;
 
 constexpr unsigned kDefaultUnit = 0x30FB;  // what an undefined pair or a lone lead byte becomes
 constexpr unsigned char kDefaultByte = '?';
@@ -62,49 +66,6 @@ inline size_t unit_form(unsigned unit, WCHAR* form) noexcept {
 }
 inline size_t unit_form(unsigned unit, unsigned char* form) noexcept { return utf8_encode(unit, form); }
 
-template <class Out>
-Cp932Result decode_counted(const unsigned char* in, size_t length, Out* out, size_t capacity,
-                           OnProblem on_problem, bool at_end) noexcept {
-  Cp932Result r;
-  size_t i = 0, o = 0;
-  while (i < length) {
-    // ASCII is the same in every encoding here.
-    if (in[i] < 0x80) {
-      const size_t room = capacity - o < length - i ? capacity - o : length - i;
-      size_t k = 0;
-      while (k < room && in[i + k] < 0x80) {
-        out[o + k] = static_cast<Out>(in[i + k]);
-        ++k;
-      }
-      i += k, o += k;
-      if (i == length) break;
-      if (in[i] < 0x80) {
-        note_problem(&r, Cp932Problem::kNoRoom, i);
-        break;
-      }
-    }
-    const SjisChar c = decode_char(in + i, length - i, at_end);
-    if (c.size == 0) break;  // a lead byte waits for its second byte
-    if (c.problem != Cp932Problem::kNone && on_problem == OnProblem::kStop) {
-      note_problem(&r, c.problem, i);
-      break;
-    }
-    Out form[4];
-    const size_t n = unit_form(c.unit, form);
-    if (capacity - o < n) {
-      note_problem(&r, Cp932Problem::kNoRoom, i);
-      break;
-    }
-    if (c.problem != Cp932Problem::kNone) note_problem(&r, c.problem, i);
-    for (size_t k = 0; k < n; ++k) out[o + k] = form[k];
-    o += n;
-    i += c.size;
-  }
-  r.read = i;
-  r.written = o;
-  return r;
-}
-
 // ---- encoding ----
 
 // One character of the UTF input: its code point, the units it takes (0 when
@@ -127,10 +88,6 @@ inline UtfChar read_char(const unsigned char* p, size_t available, bool at_end) 
   if (n < 0) return {0, static_cast<size_t>(-n), true};
   return {c, static_cast<size_t>(n), false};
 }
-
-// The bytes of the form of BMP unit u in output order, the first in the low 8
-// bits; above 0xFF when the form has two bytes.
-inline unsigned encoded_form(unsigned u) noexcept { return kEncodePages[kEncodePage[u >> 8]][u & 0xFF]; }
 
 // The unit that a form decodes to.
 inline unsigned decoded_form(unsigned form) noexcept {
@@ -157,42 +114,277 @@ inline SjisForm form_of(const UtfChar& c) noexcept {
   return f;
 }
 
+// ---- tables for the fast paths, derived once from the code page tables ----
+
+constexpr size_t kDecodeRows = 61;  // row 0 and one row per lead byte (0x81-0x9F, 0xE0-0xFC)
+constexpr uint32_t kReplaced = 1u << 31;
+
+struct FastTables {
+  // Per index of kDecodeUnits: the unit, with kReplaced for a character that is
+  // a replacement (an undefined pair, a lead byte alone, an undefined byte).
+  uint32_t utf16[kDecodeRows * 256];
+  // The same with the unit's UTF-8 bytes (first lowest) and their number in
+  // bits 24-25.
+  uint32_t utf8[kDecodeRows * 256];
+  // Bit u set for each UTF-16 unit whose form is not exact (surrogates included).
+  uint32_t inexact[0x10000 / 32];
+};
+
+FastTables make_fast_tables() noexcept {
+  FastTables t{};
+  for (size_t index = 0; index < kDecodeRows * 256; ++index) {
+    const unsigned row = static_cast<unsigned>(index >> 8), column = index & 0xFF;
+    const unsigned unit = kDecodeUnits[index];
+    bool replaced;
+    if (row == 0) {
+      // A lead byte's own entry in row 0 is never used: a lead byte alone finds its row.
+      replaced = is_undefined_byte(column) || kDecodeLeadRow[column] != 0;
+    } else {
+      // Column 0 is a lead byte before a NUL, alone.
+      replaced = unit == kDefaultUnit && !(row == kDecodeLeadRow[0x81] && column == 0x45);
+    }
+    unsigned char bytes[4];
+    const size_t size = utf8_encode(unit, bytes);
+    uint32_t packed = static_cast<uint32_t>(size) << 24;
+    for (size_t k = 0; k < size; ++k) packed |= static_cast<uint32_t>(bytes[k]) << (8 * k);
+    t.utf16[index] = unit | (replaced ? kReplaced : 0);
+    t.utf8[index] = packed | (replaced ? kReplaced : 0);
+  }
+  for (unsigned u = 0; u < 0x10000; ++u) {
+    if (is_surrogate(u) || decoded_form(encoded_form(u)) != u) t.inexact[u >> 5] |= 1u << (u & 31);
+  }
+  return t;
+}
+
+// Built on first use (thread-safe, as every function-local static).
+const FastTables& fast_tables() noexcept {
+  static const FastTables tables = make_fast_tables();
+  return tables;
+}
+
+inline bool is_inexact(const FastTables& t, unsigned u) noexcept { return t.inexact[u >> 5] >> (u & 31) & 1; }
+
+// ---- decoding, fast path and character by character ----
+
+// The fast path's entry and how to store it, by output type.
+inline const uint32_t* fast_entries(const FastTables& t, WCHAR*) noexcept { return t.utf16; }
+inline const uint32_t* fast_entries(const FastTables& t, unsigned char*) noexcept { return t.utf8; }
+
+// Stores the output of an entry and returns its size. The UTF-8 form is
+// stored as four bytes (one store), the ones after the form overwritten by
+// what follows or left after the result.
+inline size_t put_entry(uint32_t entry, WCHAR* out) noexcept {
+  out[0] = static_cast<WCHAR>(entry);
+  return 1;
+}
+inline size_t put_entry(uint32_t entry, unsigned char* out) noexcept {
+  out[0] = static_cast<unsigned char>(entry);
+  out[1] = static_cast<unsigned char>(entry >> 8);
+  out[2] = static_cast<unsigned char>(entry >> 16);
+  out[3] = static_cast<unsigned char>(entry >> 24);
+  return entry >> 24 & 3;
+}
+
+// Room a block needs: 16 characters, and the four-byte store of the last.
+inline constexpr size_t block_room(WCHAR*) noexcept { return kBlock; }
+inline constexpr size_t block_room(unsigned char*) noexcept { return 3 * kBlock + 1; }
+
+inline void copy_ascii_block(const unsigned char* in, WCHAR* out) noexcept { cp932_blocks::widen_block(in, out); }
+inline void copy_ascii_block(const unsigned char* in, unsigned char* out) noexcept { std::memcpy(out, in, kBlock); }
+
+// Decodes whole blocks from in[*at] (a character start) while a block and the
+// byte after it are input, the output has a block's room, and no character of
+// the block is a replacement. Advances *at; returns the new output position.
+// Output past that position, within capacity, may have been written.
+template <class Out>
+size_t decode_blocks(const unsigned char* in, size_t length, size_t* at, Out* out, size_t o, size_t capacity,
+                     const uint32_t* entries) noexcept {
+  using namespace cp932_blocks;
+  size_t i = *at;
+  while (length - i > kBlock && capacity - o >= block_room(out)) {
+    if (non_ascii_bytes(in + i) == 0) {
+      copy_ascii_block(in + i, out + o);
+      i += kBlock, o += kBlock;
+      continue;
+    }
+    alignas(16) uint16_t index[kBlock];
+    const unsigned pairs = block_indexes(bytes_in_text(in + i), index);
+    const unsigned starts = block_starts(pairs, 0);
+    uint32_t replaced = 0;
+    size_t n = o;
+    for (unsigned bits = starts; bits != 0; bits &= bits - 1) {
+      const uint32_t entry = entries[index[__builtin_ctz(bits)]];
+      replaced |= entry;
+      n += put_entry(entry, out + n);
+    }
+    if (replaced & kReplaced) break;
+    o = n;
+    // A pair at the last position takes the first byte of the next block.
+    i += kBlock + ((starts & pairs) >> (kBlock - 1));
+  }
+  *at = i;
+  return o;
+}
+
+template <class Out>
+Cp932Result decode_counted(const unsigned char* in, size_t length, Out* out, size_t capacity,
+                           OnProblem on_problem, bool at_end) noexcept {
+  const uint32_t* entries = fast_entries(fast_tables(), out);
+  Cp932Result r;
+  size_t i = 0, o = 0;
+  bool done = false;
+  while (!done && i < length) {
+    o = decode_blocks(in, length, &i, out, o, capacity, entries);
+    // Then a block's worth character by character: the block with a
+    // replacement, or the end of the input or of the room.
+    const size_t end = length - i > kBlock ? i + kBlock : length;
+    while (i < end) {
+      const SjisChar c = decode_char(in + i, length - i, at_end);
+      if (c.size == 0) {  // a lead byte waits for its second byte
+        done = true;
+        break;
+      }
+      if (c.problem != Cp932Problem::kNone && on_problem == OnProblem::kStop) {
+        note_problem(&r, c.problem, i);
+        done = true;
+        break;
+      }
+      Out form[4];
+      const size_t n = unit_form(c.unit, form);
+      if (capacity - o < n) {
+        note_problem(&r, Cp932Problem::kNoRoom, i);
+        done = true;
+        break;
+      }
+      if (c.problem != Cp932Problem::kNone) note_problem(&r, c.problem, i);
+      for (size_t k = 0; k < n; ++k) out[o + k] = form[k];
+      o += n;
+      i += c.size;
+    }
+  }
+  r.read = i;
+  r.written = o;
+  return r;
+}
+
+// ---- encoding, fast paths and character by character ----
+
+// Stores both bytes of a form (the second is overwritten by what follows when
+// the form has one byte) and returns its size.
+inline size_t put_form(unsigned form, unsigned char* out) noexcept {
+  out[0] = static_cast<unsigned char>(form);
+  out[1] = static_cast<unsigned char>(form >> 8);
+  return form > 0xFF ? 2 : 1;
+}
+
+// Encodes whole blocks of 16 units from in[*at] while they and their room are
+// there and every unit has an exact form. Advances *at; returns the new output
+// position. Output past it, within capacity, may have been written.
+size_t encode_fast(const WCHAR* in, size_t length, size_t* at, unsigned char* out, size_t o, size_t capacity,
+                   const FastTables& t) noexcept {
+  using namespace cp932_blocks;
+  size_t i = *at;
+  while (length - i >= kBlock && capacity - o >= 2 * kBlock) {
+    if (narrow_ascii_block(in + i, out + o)) {
+      i += kBlock, o += kBlock;
+      continue;
+    }
+    uint32_t inexact = 0;
+    size_t n = o;
+#pragma GCC unroll 16
+    for (unsigned k = 0; k < kBlock; ++k) {
+      const unsigned u = static_cast<uint16_t>(in[i + k]);
+      inexact |= t.inexact[u >> 5] >> (u & 31) & 1;
+      n += put_form(encoded_form(u), out + n);
+    }
+    if (inexact) break;
+    o = n;
+    i += kBlock;
+  }
+  *at = i;
+  return o;
+}
+
+// UTF-8: ASCII blocks are copied; other characters of one to three bytes with
+// an exact form are encoded one by one, 16 input bytes at a time, while the
+// input holds the longest sequence that may start in them and the output their
+// room. Stops at anything else (malformed input, four-byte sequences, no exact
+// form), which the caller settles.
+size_t encode_fast(const unsigned char* in, size_t length, size_t* at, unsigned char* out, size_t o,
+                   size_t capacity, const FastTables& t) noexcept {
+  using namespace cp932_blocks;
+  size_t i = *at;
+  while (length - i >= kBlock + 2 && capacity - o >= 2 * kBlock + 1) {
+    if (non_ascii_bytes(in + i) == 0) {
+      std::memcpy(out + o, in + i, kBlock);
+      i += kBlock, o += kBlock;
+      continue;
+    }
+    for (const size_t limit = i + kBlock; i < limit;) {
+      const unsigned b0 = in[i];
+      if (b0 < 0x80) {
+        out[o++] = static_cast<unsigned char>(b0);
+        ++i;
+        continue;
+      }
+      unsigned code_point, size;
+      if ((b0 & 0xF0) == 0xE0) {
+        const unsigned b1 = in[i + 1], b2 = in[i + 2];
+        code_point = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+        // Surrogates pass here and are caught as inexact.
+        if (((b1 & 0xC0) ^ 0x80) | ((b2 & 0xC0) ^ 0x80) || code_point < 0x800) goto settle;
+        size = 3;
+      } else if ((b0 & 0xE0) == 0xC0) {
+        const unsigned b1 = in[i + 1];
+        code_point = (b0 & 0x1F) << 6 | (b1 & 0x3F);
+        if ((b1 & 0xC0) != 0x80 || code_point < 0x80) goto settle;
+        size = 2;
+      } else {
+        goto settle;
+      }
+      if (is_inexact(t, code_point)) goto settle;
+      o += put_form(encoded_form(code_point), out + o);
+      i += size;
+    }
+  }
+settle:
+  *at = i;
+  return o;
+}
+
 template <class In>
 Cp932Result encode_counted(const In* in, size_t length, unsigned char* out, size_t capacity,
                            OnProblem on_problem, bool at_end) noexcept {
+  const FastTables& tables = fast_tables();
   Cp932Result r;
   size_t i = 0, o = 0;
-  while (i < length) {
-    if (static_cast<unsigned>(in[i]) < 0x80) {
-      const size_t room = capacity - o < length - i ? capacity - o : length - i;
-      size_t k = 0;
-      while (k < room && static_cast<unsigned>(in[i + k]) < 0x80) {
-        out[o + k] = static_cast<unsigned char>(in[i + k]);
-        ++k;
-      }
-      i += k, o += k;
-      if (i == length) break;
-      if (static_cast<unsigned>(in[i]) < 0x80) {
-        note_problem(&r, Cp932Problem::kNoRoom, i);
+  bool done = false;
+  while (!done && i < length) {
+    o = encode_fast(in, length, &i, out, o, capacity, tables);
+    const size_t end = length - i > kBlock ? i + kBlock : length;
+    while (i < end) {
+      const UtfChar c = read_char(in + i, length - i, at_end);
+      if (c.size == 0) {  // a cut-off sequence waits for the rest
+        done = true;
         break;
       }
+      const SjisForm f = form_of(c);
+      if (f.problem != Cp932Problem::kNone && on_problem == OnProblem::kStop) {
+        note_problem(&r, f.problem, i);
+        done = true;
+        break;
+      }
+      if (capacity - o < f.size) {
+        note_problem(&r, Cp932Problem::kNoRoom, i);
+        done = true;
+        break;
+      }
+      if (f.problem != Cp932Problem::kNone) note_problem(&r, f.problem, i);
+      out[o] = f.bytes[0];
+      if (f.size == 2) out[o + 1] = f.bytes[1];
+      o += f.size;
+      i += c.size;
     }
-    const UtfChar c = read_char(in + i, length - i, at_end);
-    if (c.size == 0) break;  // a cut-off sequence waits for the rest
-    const SjisForm f = form_of(c);
-    if (f.problem != Cp932Problem::kNone && on_problem == OnProblem::kStop) {
-      note_problem(&r, f.problem, i);
-      break;
-    }
-    if (capacity - o < f.size) {
-      note_problem(&r, Cp932Problem::kNoRoom, i);
-      break;
-    }
-    if (f.problem != Cp932Problem::kNone) note_problem(&r, f.problem, i);
-    out[o] = f.bytes[0];
-    if (f.size == 2) out[o + 1] = f.bytes[1];
-    o += f.size;
-    i += c.size;
   }
   r.read = i;
   r.written = o;
