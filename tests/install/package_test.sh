@@ -8,7 +8,7 @@
 set -euo pipefail
 source_dir=$1
 consumer=$2
-version=$(sed -n 's/^#define QZUTIL_VERSION "\(.*\)"$/\1/p' "$source_dir/include/qzutil.h")
+version=$(sed -n 's/^#define QZUTIL_VERSION "\([^"]*\)".*/\1/p' "$source_dir/include/qzutil.h")
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 arch=$(dpkg --print-architecture)
 

@@ -28,7 +28,7 @@ n=0
 for edit in 's/^#define QZUTIL_VERSION_MAJOR .*/#define QZUTIL_VERSION_MAJOR 9/' \
             's/^#define QZUTIL_VERSION_MINOR .*/#define QZUTIL_VERSION_MINOR 9/' \
             's/^#define QZUTIL_VERSION_PATCH .*/#define QZUTIL_VERSION_PATCH 9/' \
-            's/^#define QZUTIL_VERSION ".*"/#define QZUTIL_VERSION "9.9.9"/'; do
+            's/^#define QZUTIL_VERSION "[^"]*"/#define QZUTIL_VERSION "9.9.9"/'; do
   n=$((n + 1))
   sed -e "$edit" "$header" >"$scratch/drift$n.h"
   cmp -s "$header" "$scratch/drift$n.h" && fail "edit $n changed nothing: $edit"
