@@ -6,6 +6,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "qzutil.h"
+#include "system.h"
 #include "unicode.h"
 
 namespace cli {
@@ -39,7 +40,9 @@ Options:
   --group N       characters per group, 1 or more (group; default 3)
   -h, --help      show this help
 
-Exit status: 0 done, 2 bad usage (VALUE not an integer of TYPE, ...).
+Exit status: 0 done, 1 read: the text is not wholly an amount (blanks, a sign
+and digits, with commas anywhere; the value of what was read is printed, and a
+message), 2 bad usage (VALUE not an integer of TYPE, ...).
 
 Examples:
   qzutil amount print 1234567
@@ -84,8 +87,25 @@ int print_amount(const Arguments& args, const std::string& operand) {
     case Type::ulonglong: length = QZ_CoinageStringULongLongW(unsigned_value, buffer, capacity); break;
   }
   if (length < 0) return failure(kCommand, "the amount could not be written");
-  std::printf("%s\n", to_utf8(buffer).c_str());
+  write_text(stdout, to_utf8(buffer) + "\n");
   return kSuccess;
+}
+
+// Whether the reader takes all of the text: blanks, a sign and at least one
+// digit, with commas anywhere.
+bool whole_amount(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool digits = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] >= '0' && text[i] <= '9') {
+      digits = true;
+    } else if (text[i] != ',') {
+      return false;
+    }
+  }
+  return digits;
 }
 
 int read_amount(const Arguments& args, const std::string& operand) {
@@ -94,11 +114,17 @@ int read_amount(const Arguments& args, const std::string& operand) {
     return usage_error(kCommand, "unknown --type '" + args.get("type") + "' (int, dword, longlong or ulonglong)");
   }
   const wstring text = to_utf16(operand);
+  std::string value;
   switch (type) {
-    case Type::int32: std::printf("%d\n", QZ_StringCoinageIntW(text.c_str())); break;
-    case Type::dword: std::printf("%" PRIu32 "\n", static_cast<uint32_t>(QZ_StringCoinageDWordW(text.c_str()))); break;
-    case Type::longlong: std::printf("%" PRId64 "\n", static_cast<int64_t>(QZ_StringCoinageLongLongW(text.c_str()))); break;
-    case Type::ulonglong: std::printf("%" PRIu64 "\n", static_cast<uint64_t>(QZ_StringCoinageULongLongW(text.c_str()))); break;
+    case Type::int32: value = std::to_string(QZ_StringCoinageIntW(text.c_str())); break;
+    case Type::dword: value = std::to_string(static_cast<uint32_t>(QZ_StringCoinageDWordW(text.c_str()))); break;
+    case Type::longlong: value = std::to_string(static_cast<int64_t>(QZ_StringCoinageLongLongW(text.c_str()))); break;
+    case Type::ulonglong: value = std::to_string(static_cast<uint64_t>(QZ_StringCoinageULongLongW(text.c_str()))); break;
+  }
+  write_text(stdout, value + "\n");
+  if (!whole_amount(operand)) {
+    write_text(stderr, "qzutil amount: '" + operand + "' is not wholly an amount\n");
+    return kNegative;
   }
   return kSuccess;
 }
@@ -115,7 +141,7 @@ int group_text(const Arguments& args, const std::string& operand) {
   const int length = QZ_StringSetDelimiterW(text.c_str(), buffer.data(), static_cast<int>(buffer.size()),
                                             delimiter[0], static_cast<int>(group));
   if (length < 0) return failure(kCommand, "the text could not be grouped");
-  std::printf("%s\n", to_utf8(buffer.data()).c_str());
+  write_text(stdout, to_utf8(buffer.data()) + "\n");
   return kSuccess;
 }
 

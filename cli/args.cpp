@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "qzutil.h"
+#include "system.h"
 #include "unicode.h"
 
 namespace cli {
@@ -39,7 +40,9 @@ int run_args(int argc, char** argv) {
   const wstring line = to_utf16(args.positional[0]);
   QZ_STRLISTW list = {0, nullptr};
   if (!QZ_CmdLineListW(line.c_str(), &list)) return failure(kCommand, "the line could not be split");
-  for (int i = 0; i < list.count; ++i) std::printf("%s\n", to_utf8(list.items[i]).c_str());
+  std::string lines;
+  for (int i = 0; i < list.count; ++i) lines += to_utf8(list.items[i]) + "\n";
+  write_text(stdout, lines);
   QZ_DeleteStrListW(&list);
   return kSuccess;
 }

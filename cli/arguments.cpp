@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "system.h"
+
 namespace cli {
 
 std::string Arguments::get(const char* name, const std::string& fallback) const {
@@ -16,6 +18,27 @@ bool parse(const Command& command, int argc, char** argv, const std::vector<Opti
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    const Option* short_option = nullptr;
+    if (!options_ended && arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+      for (const Option& s : known) {
+        if (s.short_name != 0 && s.short_name == arg[1]) short_option = &s;
+      }
+    }
+    if (short_option != nullptr) {
+      std::string value = arg.substr(2);
+      if (short_option->takes_value && value.empty()) {
+        if (i + 1 >= argc) {
+          *exit_status = usage_error(command, "option -" + arg.substr(1, 1) + " needs a value");
+          return false;
+        }
+        value = argv[++i];
+      } else if (!short_option->takes_value && !value.empty()) {
+        *exit_status = usage_error(command, "option -" + arg.substr(1, 1) + " takes no value");
+        return false;
+      }
+      out->options[short_option->name] = value;
+      continue;
+    }
     if (options_ended || arg.size() < 2 || arg[0] != '-' || (arg[1] != '-' && arg != "-h")) {
       out->positional.push_back(arg);
       continue;
@@ -25,7 +48,7 @@ bool parse(const Command& command, int argc, char** argv, const std::vector<Opti
       continue;
     }
     if (arg == "--help" || arg == "-h") {
-      std::fputs(command.help, stdout);
+      write_text(stdout, command.help);
       *exit_status = kSuccess;
       return false;
     }
@@ -76,15 +99,13 @@ bool expect_positional(const Command& command, const Arguments& args,
 }
 
 int usage_error(const Command& command, const std::string& message) {
-  std::fflush(stdout);  // what was printed comes first
-  std::fprintf(stderr, "qzutil %s: %s\nTry 'qzutil %s --help'.\n", command.name, message.c_str(),
-               command.name);
+  write_text(stderr, std::string("qzutil ") + command.name + ": " + message + "\nTry 'qzutil " + command.name +
+                        " --help'.\n");
   return kFailure;
 }
 
 int failure(const Command& command, const std::string& message) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "qzutil %s: %s\n", command.name, message.c_str());
+  write_text(stderr, std::string("qzutil ") + command.name + ": " + message + "\n");
   return kFailure;
 }
 

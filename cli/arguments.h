@@ -20,6 +20,7 @@ enum Exit : int {
 struct Option {
   const char* name;  // without the leading "--"
   bool takes_value;
+  char short_name = 0;  // "-x VALUE" / "-xVALUE" (or "-x" for a switch), when not 0
 };
 
 // A subcommand's command line after parsing.
@@ -42,7 +43,7 @@ struct Command {
 // prints the help on stdout; an unknown option or a missing value prints an
 // error on stderr. In these cases it returns false and sets *exit_status
 // (kSuccess after the help, kFailure after an error). "--" ends the options;
-// "-" and texts such as "-5" are positional.
+// "-" and texts such as "-5" (no short option of the command) are positional.
 bool parse(const Command& command, int argc, char** argv, const std::vector<Option>& known,
            Arguments* out, int* exit_status);
 

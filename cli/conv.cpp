@@ -1,136 +1,159 @@
 // qzutil conv: converts text between Shift-JIS, UTF-8 and UTF-16, or checks it.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "arguments.h"
 #include "commands.h"
-#include "convert.h"
+#include "conv_job.h"
+#include "system.h"
 
 namespace cli {
 
 namespace {
 
 const Command kCommand = {"conv",
-R"(Usage: qzutil conv --from ENCODING --to ENCODING [--bom] [FILE|-]
-       qzutil conv --check --from ENCODING [FILE|-]
+R"(Usage: qzutil conv -f ENCODING -t ENCODING [--strict] [--eol MODE] [--bom] [-o OUT] [FILE...]
+       qzutil conv --check -f ENCODING [-t ENCODING] [--max-errors N] [FILE...]
 
 Converts text between Shift-JIS (Windows code page 932, with Windows' exact
-mapping), UTF-8 and UTF-16 little-endian, from FILE (or standard input when
-FILE is - or missing) to standard output. Large files are streamed in bounded
-memory; for inputs over 100 MB a progress line is shown on standard error when
-it is a terminal.
+mapping), UTF-8 and UTF-16 little-endian. The FILEs are converted one after the
+other (standard input when there is none, or for -) to standard output, or to
+OUT. Large files are converted by several threads in bounded memory; for inputs
+over 100 MB a progress line is shown on standard error when it is a terminal.
 
 ENCODING is sjis, utf8 or utf16 (also shift-jis, cp932, utf-8, utf-16le).
 
 Options:
-  --from ENCODING  encoding of the input
-  --to ENCODING    encoding of the output
-  --bom            start UTF-8 or UTF-16 output with a byte-order mark
-  --check          do not convert: report the byte offset of the first
-                   character that does not decode as a defined character
-                   (in Shift-JIS: an unassigned pair, a lone lead byte, or one
-                   of the bytes 0x80, 0xA0, 0xFD-0xFF; in UTF-8: a malformed
-                   sequence; in UTF-16: an unpaired surrogate or an odd byte)
-  -h, --help       show this help
+  -f, --from ENCODING  encoding of the input
+  -t, --to ENCODING    encoding of the output
+  -o, --output OUT     write the output to the file OUT instead
+  --strict             stop at the first character that would be replaced:
+                       the message names the file, line, column and byte offset,
+                       the output holds everything before it (never part of a
+                       character), and the exit status is 1
+  --check              convert nothing: list every character that would be
+                       replaced, one a line, as FILE:LINE:COLUMN: message, then
+                       a summary line with the number of all of them; with -t,
+                       also the characters without an exact form in that
+                       encoding
+  --max-errors N       with --check: list at most N of them (default 100; 0 for
+                       all); the count covers all
+  --eol MODE           line ends of the output: keep (default), lf, or crlf
+  --bom                start UTF-8 or UTF-16 output with a byte-order mark
+  -h, --help           show this help
 
-A byte-order mark at the start of UTF-8 or UTF-16 input is dropped. Malformed
-input is replaced, as Windows does: an undefined Shift-JIS pair becomes U+30FB,
-malformed UTF-8 or UTF-16 becomes U+FFFD, and a character without a Shift-JIS
-form becomes '?'. Use --check to find such places.
+Lines end at LF (CR LF is one line end); lines and columns count characters
+from 1. A byte-order mark at the start of UTF-8 or UTF-16 input is dropped.
 
-Exit status: 0 converted (with --check: every character is defined),
-1 with --check: an undefined character was found, 2 bad usage or failure.
+What is replaced, as Windows does: an undefined Shift-JIS pair or a lead byte
+without its second byte becomes U+30FB (the bytes 0x80, 0xA0 and 0xFD-0xFF
+become U+0080, U+F8F0 and U+F8F1-U+F8F3); malformed UTF-8 and an unpaired UTF-16
+surrogate become U+FFFD, or '?' in Shift-JIS. A character without a Shift-JIS
+form becomes '?' (two for one above U+FFFF, such as an emoji). Some characters
+have only a best-fit form, Windows' nearest look-alike: a Latin letter loses its
+accent (e with acute becomes e), the copyright sign becomes c, the registered
+sign R, and so on; --check -t sjis lists them.
+
+Round trips: Shift-JIS to Unicode and back gives the same bytes except for 398
+pairs that duplicate other characters (the NEC-selected IBM extensions in rows
+0xED-0xEE and some NEC row 13 symbols and IBM extensions 0xFA-0xFC): Unicode
+has one character for each pair and Windows encodes it as the other pair.
+
+Exit status: 0 converted (with --check: nothing would be replaced), 1 with
+--strict: stopped; with --check: something would be replaced, 2 bad usage, or a
+file could not be read or written.
 
 Examples:
-  qzutil conv --from sjis --to utf8 legacy.txt > legacy.utf8.txt
-  qzutil conv --check --from sjis legacy.txt
+  qzutil conv -f sjis -t utf8 legacy.txt > legacy.utf8.txt
+  qzutil conv --check -f utf8 -t sjis names.txt
+  qzutil conv --strict -f utf8 -t sjis --eol crlf -o names.sjis names.txt
 )"};
 
-constexpr uint64_t kProgressThreshold = uint64_t{100} * 1000 * 1000;
+bool encoding_option(const Arguments& args, const char* name, Encoding* encoding, int* status) {
+  if (encoding_from_name(args.get(name), encoding)) return true;
+  *status = usage_error(kCommand, "unknown encoding '" + args.get(name) + "' (use sjis, utf8 or utf16)");
+  return false;
+}
 
-// Shows "qzutil conv: 42% (420 of 1000 MB)" on a terminal, updated by whole percents.
-class ProgressLine {
- public:
-  explicit ProgressLine(uint64_t total) : total_(total) {}
-  ~ProgressLine() {
-    if (shown_ >= 0) std::fputc('\n', stderr);
-  }
-  void operator()(uint64_t done) {
-    const int percent = static_cast<int>(done * 100 / total_);
-    if (percent == shown_) return;
-    shown_ = percent;
-    std::fprintf(stderr, "\rqzutil conv: %3d%% (%llu of %llu MB)", percent,
-                 static_cast<unsigned long long>(done / 1000000),
-                 static_cast<unsigned long long>(total_ / 1000000));
-    std::fflush(stderr);
-  }
-
- private:
-  uint64_t total_;
-  int shown_ = -1;
-};
+// The encoding that --check without --to decodes into.
+Encoding decoded_form(Encoding from) { return from == Encoding::utf8 ? Encoding::utf16 : Encoding::utf8; }
 
 }  // namespace
 
 int run_conv(int argc, char** argv) {
   Arguments args;
   int status = kSuccess;
-  if (!parse(kCommand, argc, argv, {{"from", true}, {"to", true}, {"bom", false}, {"check", false}},
-             &args, &status) ||
-      !expect_positional(kCommand, args, {"FILE"}, 0, &status)) {
+  if (!parse(kCommand, argc, argv,
+             {{"from", true, 'f'}, {"to", true, 't'}, {"output", true, 'o'}, {"bom", false}, {"check", false},
+              {"strict", false}, {"max-errors", true}, {"eol", true}},
+             &args, &status)) {
     return status;
   }
-  const bool check = args.has("check");
-  ConvertOptions options;
+  Job job;
+  job.mode = args.has("check") ? Mode::check : args.has("strict") ? Mode::strict : Mode::convert;
+  if (args.has("check") && args.has("strict")) return usage_error(kCommand, "--check and --strict exclude each other");
   if (!args.has("from")) return usage_error(kCommand, "--from is required");
-  if (!encoding_from_name(args.get("from"), &options.from)) {
-    return usage_error(kCommand, "unknown encoding '" + args.get("from") + "' (use sjis, utf8 or utf16)");
-  }
-  if (!check && !args.has("to")) return usage_error(kCommand, "--to is required");
-  if (args.has("to") && !encoding_from_name(args.get("to"), &options.to)) {
-    return usage_error(kCommand, "unknown encoding '" + args.get("to") + "' (use sjis, utf8 or utf16)");
-  }
-  options.bom = args.has("bom");
-  if (options.bom && (check || options.to == Encoding::sjis)) {
+  if (!encoding_option(args, "from", &job.from, &status)) return status;
+  if (job.mode != Mode::check && !args.has("to")) return usage_error(kCommand, "--to is required");
+  if (args.has("to") && !encoding_option(args, "to", &job.to, &status)) return status;
+  if (job.mode == Mode::check && !args.has("to")) job.to = decoded_form(job.from);
+  job.bom = args.has("bom");
+  if (job.bom && (job.mode == Mode::check || job.to == Encoding::sjis)) {
     return usage_error(kCommand, "--bom needs --to utf8 or --to utf16");
   }
-
-  const std::string name = args.positional.empty() ? "-" : args.positional[0];
-  FILE* in = stdin;
-  if (name != "-") {
-    in = std::fopen(name.c_str(), "rb");
-    if (in == nullptr) return failure(kCommand, "cannot open '" + name + "': " + std::strerror(errno));
+  if (job.mode == Mode::check && (args.has("output") || args.has("eol"))) {
+    return usage_error(kCommand, "--check converts nothing: no --output or --eol");
   }
-  struct stat info;
-  uint64_t size = 0;
-  if (fstat(fileno(in), &info) == 0 && S_ISREG(info.st_mode)) size = static_cast<uint64_t>(info.st_size);
-  ProgressLine line(size);
-  Progress progress;
-  if (size > kProgressThreshold && isatty(STDERR_FILENO)) progress = [&line](uint64_t done) { line(done); };
-
-  std::string error;
-  int result = kSuccess;
-  if (check) {
-    CheckResult outcome;
-    if (!check_stream(in, options.from, progress, &outcome, &error)) {
-      result = failure(kCommand, name + ": " + error);
-    } else if (outcome.valid) {
-      std::printf("valid %s: %llu bytes, every character defined\n", encoding_name(options.from),
-                  static_cast<unsigned long long>(outcome.bytes));
-    } else {
-      std::printf("offset %llu: %s\n", static_cast<unsigned long long>(outcome.offset),
-                  outcome.reason.c_str());
-      result = kNegative;
+  if (args.has("max-errors") && job.mode != Mode::check) return usage_error(kCommand, "--max-errors belongs to --check");
+  job.max_listed = 100;
+  if (args.has("max-errors") && !parse_unsigned(args.get("max-errors"), UINT64_MAX, &job.max_listed)) {
+    return usage_error(kCommand, "--max-errors takes a number, 0 for no limit");
+  }
+  if (args.has("eol")) {
+    const std::string eol = args.get("eol");
+    if (eol == "lf") {
+      job.line_ends = LineEnds::lf;
+    } else if (eol == "crlf") {
+      job.line_ends = LineEnds::crlf;
+    } else if (eol != "keep") {
+      return usage_error(kCommand, "unknown --eol '" + eol + "' (use keep, lf or crlf)");
     }
-  } else if (!convert_stream(in, stdout, options, progress, &error)) {
-    result = failure(kCommand, error);
   }
-  if (in != stdin) std::fclose(in);
-  return result;
+  std::vector<std::string> names = args.positional;
+  if (names.empty()) names.push_back("-");
+
+  FILE* out = stdout;
+  std::string out_name = "standard output";
+  if (args.has("output")) {
+    out_name = "'" + args.get("output") + "'";
+    out = open_file(args.get("output"), "wb");
+    if (out == nullptr) return failure(kCommand, "cannot create " + out_name + ": " + error_text(errno));
+  }
+  const Outcome outcome = run_job(job, names, out, out_name, [&job](const std::string& file, const Finding& f) {
+    write_text(stdout, file + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " + describe(job, f) + "\n");
+  });
+  if (out != stdout && std::fclose(out) != 0 && !outcome.failed) {
+    return failure(kCommand, "write error on " + out_name + ": " + error_text(errno));
+  }
+  if (outcome.failed) return failure(kCommand, outcome.error);
+  if (outcome.stopped) {
+    const Finding& f = outcome.first;
+    failure(kCommand, outcome.stopped_in + ":" + std::to_string(f.line) + ":" + std::to_string(f.column) + ": " +
+                          describe(job, f) + "; stopped, " + out_name + " is incomplete");
+    return kNegative;
+  }
+  if (job.mode == Mode::check) {
+    const std::string where = names.size() == 1 ? (names[0] == "-" ? "<stdin>" : names[0])
+                                                : std::to_string(names.size()) + " files";
+    std::string summary = where + ": " + (outcome.problems == 0 ? "no" : std::to_string(outcome.problems)) +
+                          (outcome.problems == 1 ? " character" : " characters") + " would be replaced";
+    if (outcome.listed < outcome.problems) summary += ", " + std::to_string(outcome.listed) + " listed";
+    summary += " (" + std::to_string(outcome.bytes) + " bytes of " + encoding_name(job.from);
+    summary += args.has("to") ? std::string(" for ") + encoding_name(job.to) + ")" : std::string(")");
+    write_text(stdout, summary + "\n");
+    return outcome.problems == 0 ? kSuccess : kNegative;
+  }
+  return kSuccess;
 }
 
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "qzutil.h"
+#include "system.h"
 #include "unicode.h"
 
 namespace cli {
@@ -70,7 +71,7 @@ int run_date(int argc, char** argv) {
     return failure(kCommand, date_time ? "a text is not a valid date-time (yyyy-mm-ddThh:mm:ss[.mmm])"
                                        : "a text is not a valid date (yyyy-mm-dd, or with a time after a T)");
   }
-  std::puts(result == 1 ? "inside" : "outside");
+  write_text(stdout, result == 1 ? "inside\n" : "outside\n");
   return result == 1 ? kSuccess : kNegative;
 }
 

@@ -1,9 +1,6 @@
 // qzutil demo: the library at work in a temporary folder. Converts a Shift-JIS
 // sample, writes and reads a journal, and passes a value between two processes
 // through the status channel, printing what each step did; then cleans up.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +10,9 @@
 
 #include "arguments.h"
 #include "commands.h"
-#include "convert.h"
+#include "conv_job.h"
 #include "qzutil.h"
+#include "system.h"
 #include "unicode.h"
 
 namespace cli {
@@ -53,13 +51,13 @@ struct DemoError {
 };
 
 void say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
+  write_text(stdout, line + "\n");
   std::fflush(stdout);
 }
 
 std::string read_file(const std::string& path) {
   std::string data;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+  if (FILE* f = open_file(path, "rb")) {
     char chunk[4096];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) data.append(chunk, n);
@@ -69,24 +67,27 @@ std::string read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const void* data, size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
+  FILE* f = open_file(path, "wb");
   if (f == nullptr || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) {
     throw DemoError{"cannot write " + path + ": " + std::strerror(errno)};
   }
 }
 
 // Converts the file `from_path` into `to_path` as qzutil conv does.
-void convert_file(const std::string& from_path, const std::string& to_path, Encoding from, Encoding to) {
-  FILE* in = std::fopen(from_path.c_str(), "rb");
-  FILE* out = std::fopen(to_path.c_str(), "wb");
-  std::string error = "cannot open the files";
-  ConvertOptions options;
-  options.from = from;
-  options.to = to;
-  const bool ok = in && out && convert_stream(in, out, options, nullptr, &error);
-  if (in) std::fclose(in);
-  if (out && std::fclose(out) != 0) throw DemoError{"cannot write " + to_path};
-  if (!ok) throw DemoError{"conversion failed: " + error};
+// With Mode::check nothing is written and the result is the number of
+// characters that would be replaced.
+uint64_t convert_file(const std::string& from_path, const std::string& to_path, Encoding from, Encoding to,
+                      Mode mode = Mode::convert) {
+  Job job;
+  job.from = from;
+  job.to = to;
+  job.mode = mode;
+  FILE* out = mode == Mode::check ? stdout : open_file(to_path, "wb");
+  if (out == nullptr) throw DemoError{"cannot write " + to_path};
+  const Outcome outcome = run_job(job, {from_path}, out, to_path, [](const std::string&, const Finding&) {});
+  if (out != stdout && std::fclose(out) != 0) throw DemoError{"cannot write " + to_path};
+  if (outcome.failed) throw DemoError{"conversion failed: " + outcome.error};
+  return outcome.problems;
 }
 
 void conversion_step(const std::string& folder) {
@@ -96,12 +97,9 @@ void conversion_step(const std::string& folder) {
   write_file(sjis, kSample, sizeof kSample);
   say("   wrote sample.sjis: " + std::to_string(sizeof kSample) + " bytes of Shift-JIS (code page 932)");
 
-  FILE* in = std::fopen(sjis.c_str(), "rb");
-  CheckResult check;
-  std::string error;
-  const bool checked = in && check_stream(in, Encoding::sjis, nullptr, &check, &error);
-  if (in) std::fclose(in);
-  if (!checked || !check.valid) throw DemoError{"the sample does not check as Shift-JIS"};
+  if (convert_file(sjis, "", Encoding::sjis, Encoding::utf8, Mode::check) != 0) {
+    throw DemoError{"the sample does not check as Shift-JIS"};
+  }
   say("   checked it: every character is defined in code page 932");
 
   convert_file(sjis, utf8, Encoding::sjis, Encoding::utf8);
@@ -125,7 +123,7 @@ void conversion_step(const std::string& folder) {
 void journal_step(const std::string& folder) {
   say("2. Journal");
   const std::string journal_folder = folder + "/journal";
-  setenv("QZ_JOURNAL_PATH", journal_folder.c_str(), 1);
+  set_environment("QZ_JOURNAL_PATH", journal_folder.c_str());
   say("   QZ_JOURNAL_PATH=" + journal_folder + " (the folder does not exist yet)");
   const wstring name = to_utf16("demo.log");
   const char* const messages[] = {"demo started", "日本語のメッセージ"};
@@ -152,17 +150,19 @@ void journal_step(const std::string& folder) {
     if (!more) break;
   }
   QZ_TextFileClose(file);
-  unsetenv("QZ_JOURNAL_PATH");
+  set_environment("QZ_JOURNAL_PATH", nullptr);
 }
 
-// The other process: opens the channel, waits for the question, answers.
-int child_side(const wstring& name, const wstring& folder) {
+// The other process (qzutil demo --answer FOLDER): opens the channel, waits for
+// the question, answers.
+int child_side(const std::string& utf8_folder) {
+  const wstring name = to_utf16("demo.sts"), folder = to_utf16(utf8_folder);
   QZ_STATUSFILE* channel = QZ_StatusCreateFileW(name.c_str(), folder.c_str());
   if (channel == nullptr) return 2;
   const wstring question = to_utf16("ping"), answer = to_utf16("pong");
   int result = QZ_StatusIsStringWaitW(channel, question.c_str(), kWaitMs);
   if (result == 0) {
-    say("   child (pid " + std::to_string(getpid()) + "): saw 'ping', answers 'pong'");
+    say("   child (pid " + std::to_string(process_id()) + "): saw 'ping', answers 'pong'");
     result = QZ_StatusSetStringW(channel, answer.c_str()) ? 0 : 2;
   }
   QZ_StatusEndFile(channel, 0);  // the parent still holds the file: it stays
@@ -181,19 +181,13 @@ void status_step(const std::string& folder) {
   }
   say("   parent: opened demo.sts and set the value 'ping'");
 
-  std::fflush(nullptr);
-  const pid_t child = fork();
+  const long child = start_self({"demo", "--answer", folder});
   if (child < 0) {
     QZ_StatusEndFile(channel, 0);
-    throw DemoError{std::string("fork failed: ") + std::strerror(errno)};
-  }
-  if (child == 0) {
-    std::fflush(nullptr);
-    _exit(child_side(name, wide_folder));
+    throw DemoError{"cannot start the second process: " + error_text(errno)};
   }
   const int result = QZ_StatusIsStringWaitW(channel, answer.c_str(), kWaitMs);
-  int child_status = 0;
-  waitpid(child, &child_status, 0);
+  const int child_status = wait_for_process(child);
   if (result == 0) {
     char value[32];
     QZ_StatusGetStringA(channel, value, sizeof value);
@@ -201,7 +195,7 @@ void status_step(const std::string& folder) {
   }
   // The child has closed its side, so the end deletes the file at once.
   QZ_StatusEndFile(channel, 1);
-  if (result != 0 || !WIFEXITED(child_status) || WEXITSTATUS(child_status) != 0) {
+  if (result != 0 || child_status != 0) {
     throw DemoError{"the two processes did not meet on the status channel (wait result " +
                     std::to_string(result) + ")"};
   }
@@ -215,14 +209,13 @@ void status_step(const std::string& folder) {
 int run_demo(int argc, char** argv) {
   Arguments args;
   int status = kSuccess;
-  if (!parse(kCommand, argc, argv, {}, &args, &status) || !expect_positional(kCommand, args, {}, 0, &status)) {
+  if (!parse(kCommand, argc, argv, {{"answer", true}}, &args, &status) ||
+      !expect_positional(kCommand, args, {}, 0, &status)) {
     return status;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qzutil-demo-XXXXXX";
-  if (mkdtemp(&folder[0]) == nullptr) {
-    return failure(kCommand, "cannot create a temporary folder in " + folder + ": " + std::strerror(errno));
-  }
+  if (args.has("answer")) return child_side(args.get("answer"));
+  const std::string folder = make_temporary_folder("qzutil-demo-");
+  if (folder.empty()) return failure(kCommand, "cannot create a temporary folder: " + error_text(errno));
   say("qzutil demo: working in " + folder);
   int result = kSuccess;
   try {

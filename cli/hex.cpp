@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "qzutil.h"
+#include "system.h"
 #include "unicode.h"
 
 namespace cli {
@@ -34,8 +35,8 @@ Options:
   -h, --help     show this help
 
 Exit status: 0 done (read: the whole text was a number), 1 read: the text is
-not wholly a hexadecimal number (the value of its leading digits is printed),
-2 bad usage.
+empty or not wholly a hexadecimal number (the value of its leading digits is
+printed, and a message), 2 bad usage.
 
 Examples:
   qzutil hex print 255 --width 4 --style 0x
@@ -73,10 +74,9 @@ int run_hex(int argc, char** argv) {
     const wstring text = to_utf16(operand);
     int valid = 0;
     const int value = QZ_StringHexW(text.c_str(), &valid);
-    std::printf("%d\n", value);
-    if (!valid) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "qzutil hex: '%s' is not wholly a hexadecimal number\n", operand.c_str());
+    write_text(stdout, std::to_string(value) + "\n");
+    if (!valid || operand.empty()) {
+      write_text(stderr, "qzutil hex: '" + operand + "' is not wholly a hexadecimal number\n");
       return kNegative;
     }
     return kSuccess;
@@ -98,7 +98,7 @@ int run_hex(int argc, char** argv) {
   if (!QZ_HexStringW(static_cast<DWORD>(value), buffer, static_cast<int>(width), style)) {
     return usage_error(kCommand, "--width must be 0 to 32");
   }
-  std::printf("%s\n", to_utf8(buffer).c_str());
+  write_text(stdout, to_utf8(buffer) + "\n");
   return kSuccess;
 }
 

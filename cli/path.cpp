@@ -4,6 +4,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "qzutil.h"
+#include "system.h"
 #include "unicode.h"
 
 namespace cli {
@@ -50,9 +51,8 @@ int run_path(int argc, char** argv) {
   QZ_SplitPathW(path.c_str(), drive, dir, fname, ext);
   folder[0] = 0;
   QZ_GetDirectoryNameW(path.c_str(), folder, static_cast<int>(kPiece));
-  std::printf("drive: %s\ndir: %s\nfname: %s\next: %s\nfolder: %s\n", to_utf8(drive).c_str(),
-              to_utf8(dir).c_str(), to_utf8(fname).c_str(), to_utf8(ext).c_str(),
-              to_utf8(folder).c_str());
+  write_text(stdout, "drive: " + to_utf8(drive) + "\ndir: " + to_utf8(dir) + "\nfname: " + to_utf8(fname) +
+                        "\next: " + to_utf8(ext) + "\nfolder: " + to_utf8(folder) + "\n");
   return kSuccess;
 }
 

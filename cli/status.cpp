@@ -7,6 +7,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "qzutil.h"
+#include "system.h"
 #include "unicode.h"
 
 namespace cli {
@@ -32,8 +33,9 @@ QZ_Status functions; these commands are the same channel for scripts.
   end   closes the channel and deletes its file; when another process still has
         the channel open the file stays, and that process's end deletes it
 
-Opening a channel that does not exist creates it with the empty value; set,
-get and wait leave it in place, end removes it.
+set and wait create a channel that does not exist, with the empty value, and
+leave it in place; get reports a missing channel and creates nothing; end
+removes the channel.
 
 Options:
   --folder DIR  the folder of the channel; it must exist
@@ -47,8 +49,9 @@ Options:
 Values are texts, given and printed in UTF-8 and stored in Shift-JIS; a
 character without a Shift-JIS form is stored as '?'.
 
-Exit status: 0 done (wait: the value matched), 1 wait: timed out, 2 bad usage
-or failure (the folder is missing, the file cannot be read or written).
+Exit status: 0 done (wait: the value matched), 1 wait: timed out, get: no such
+channel, 2 bad usage or failure (the folder is missing, the file cannot be read
+or written).
 
 Example:
   qzutil status set job.sts RUNNING --folder /var/tmp
@@ -76,6 +79,16 @@ bool open_channel(const Arguments& args, int* status) {
     return false;
   }
   return true;
+}
+
+std::string channel_folder(const Arguments& args) {
+  return args.has("folder") ? args.get("folder") : default_status_folder();
+}
+
+// Whether the channel's file is there; the library would create it.
+bool channel_exists(const Arguments& args) {
+  const wstring path = to_utf16(channel_folder(args) + "\\" + args.positional[1]);
+  return QZ_CheckFileW(path.c_str()) == 1;
 }
 
 // The whole value: reads with a growing buffer until the text is shorter than it.
@@ -120,8 +133,12 @@ int run_status(int argc, char** argv) {
     }
     timeout = static_cast<DWORD>(ms);
   }
-  if (!open_channel(args, &status)) return status;
   const std::string& name = args.positional[1];
+  if (action == "get" && !name.empty() && !channel_exists(args)) {
+    write_text(stderr, "qzutil status: no status channel '" + name + "' in '" + channel_folder(args) + "'\n");
+    return kNegative;
+  }
+  if (!open_channel(args, &status)) return status;
 
   if (action == "set") {
     const wstring value = to_utf16(args.positional[2]);
@@ -133,7 +150,7 @@ int run_status(int argc, char** argv) {
   if (action == "get") {
     std::string value;
     if (!read_value(&value)) return failure(kCommand, "could not read the value of '" + name + "'");
-    std::printf("%s\n", value.c_str());
+    write_text(stdout, value + "\n");
     return kSuccess;
   }
   if (action == "wait") {
@@ -141,9 +158,7 @@ int run_status(int argc, char** argv) {
     const int result = QZ_StatusIsStringWaitW(g_channel, expected.c_str(), timeout);
     if (result == 0) return kSuccess;
     if (result == 1) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "qzutil status: timed out waiting for '%s' in '%s'\n",
-                   args.positional[2].c_str(), name.c_str());
+      write_text(stderr, "qzutil status: timed out waiting for '" + args.positional[2] + "' in '" + name + "'\n");
       return kNegative;
     }
     return failure(kCommand, "waiting on '" + name + "' failed");
