@@ -59,7 +59,6 @@ expect 2 '*--to is required*' -- conv --from sjis
 expect 2 '*option --from needs a value*' -- conv --to utf8 --from
 expect 2 '*option --check takes no value*' -- conv --from sjis --check=yes
 expect 2 '*--bom needs --to utf8 or --to utf16*' -- conv --from utf8 --to sjis --bom
-expect 2 "*unexpected argument 'b'*" -- conv --from sjis --to utf8 a b
 expect 2 '*missing MESSAGE*' -- journal app.log
 expect 2 '*--sep takes exactly one character*' -- journal app.log hi --sep ab
 expect 2 '*missing action*' -- status
@@ -108,6 +107,11 @@ expect 0 '0' -- amount read '4,294,967,296' --type dword
 expect 0 '1234' -- amount read '12,34' --type int
 expect 0 'abc,def' -- amount group abcdef
 expect 0 '1,2,3' -- amount group 123 --group 1
+# A reader that does not take the whole text answers 1 with a message.
+expect 1 $'0\nqzutil hex: \'\' is not wholly a hexadecimal number' -- hex read ''
+expect 1 $'12\nqzutil amount: \'12abc\' is not wholly an amount' -- amount read 12abc
+expect 1 $'0\nqzutil amount: \'\' is not wholly an amount' -- amount read ''
+expect 0 '-1234' -- amount read ' -1,234'
 
 # --- conv ----------------------------------------------------------------------
 # Shift-JIS with double-byte characters whose second byte is a backslash or a
@@ -177,33 +181,114 @@ if command -v script >/dev/null; then
 fi
 rm -f huge.utf16
 
-# --check reports the first offset that is not a defined character.
-expect 0 'valid Shift-JIS: 12 bytes, every character defined' -- conv --check --from sjis mixed.sjis
-expect 0 'valid UTF-8: 17 bytes, every character defined' -- conv --check --from utf8 mixed.utf8
-expect 0 'valid UTF-16LE: 18 bytes, every character defined' -- conv --check --from utf16 mixed.utf16
-check_case() {  # encoding, input bytes, expected output
+# --check lists every character that would be replaced, as FILE:LINE:COLUMN:
+# lines, and a summary; exit status 0 when there is none, 1 otherwise.
+check_case() {  # arguments, input bytes (printf), expected status, expected output
   local out status
-  out=$(printf "$2" | "$qzutil" conv --check --from "$1")
+  out=$(printf "$2" | "$qzutil" conv --check $1 2>&1)
   status=$?
-  [ $status -eq 1 ] && [ "$out" = "$3" ] || fail "check $1 '$2': $status $out"
+  [ $status -eq "$3" ] && [ "$out" = "$4" ] || fail "check $1 '$2': $status $out"
 }
-check_case sjis 'ab\x80' 'offset 2: byte 0x80 is not a character of code page 932'
-check_case sjis '\xa0' 'offset 0: byte 0xA0 is not a character of code page 932'
-check_case sjis 'x\xfd' 'offset 1: byte 0xFD is not a character of code page 932'
-check_case sjis '\x82\xa0\x85\x40' 'offset 2: 0x85 0x40 is not a character of code page 932'
-check_case sjis 'a\x81\x20' 'offset 1: 0x81 0x20 is not a character of code page 932'
-check_case sjis 'a\x82' 'offset 1: lead byte 0x82 without its second byte'
-check_case sjis 'a\x82\x00' 'offset 1: lead byte 0x82 without its second byte'
-check_case utf8 '\xef\xbb\xbfab\xc0\xaf' 'offset 5: malformed UTF-8 (byte 0xC0)'
-check_case utf8 '\xed\xa0\x80' 'offset 0: malformed UTF-8 (byte 0xED)'
-check_case utf8 '\xf4\x90\x80\x80' 'offset 0: malformed UTF-8 (byte 0xF4)'
-check_case utf16 'a\x00\x00\xdc' 'offset 2: low surrogate without a high surrogate before it'
-check_case utf16 '\x00\xd8a\x00' 'offset 0: high surrogate without its low surrogate'
-check_case utf16 'a\x00b' 'offset 2: odd byte at the end of UTF-16 input'
-out=$( { head -c $((chunk + 5)) /dev/zero | tr '\0' A; printf '\x80'; } | "$qzutil" conv --check --from sjis)
-[ "$out" = "offset $((chunk + 5)): byte 0x80 is not a character of code page 932" ] || fail "check offset past a chunk: $out"
-expect 2 "*cannot open 'missing.txt': No such file or directory" -- conv --check --from sjis missing.txt
-expect 2 "*cannot open*" -- conv --from sjis --to utf8 "$work"/tmp/none/x
+check_case '-f sjis' 'A\x83\x5c\x95\x5c\xb1\x00\x82\xa0Z\r\n' 0 \
+  '<stdin>: no characters would be replaced (12 bytes of Shift-JIS)'
+check_case '-f sjis' 'ab\x80' 1 $'<stdin>:1:3: byte without a Shift-JIS character (byte offset 2: 80) -> U+0080\n<stdin>: 1 character would be replaced (3 bytes of Shift-JIS)'
+check_case '-f sjis' '\xa0x\xfd' 1 $'<stdin>:1:1: byte without a Shift-JIS character (byte offset 0: A0) -> U+F8F0\n<stdin>:1:3: byte without a Shift-JIS character (byte offset 2: FD) -> U+F8F1\n<stdin>: 2 characters would be replaced (3 bytes of Shift-JIS)'
+# Lines end at LF (CR LF is one line end, a lone CR is a character); columns
+# count characters, a double-byte character as one.
+check_case '-f sjis' 'a\r\n\x82\xa0\r\x85\x40\n\n\x81\x20' 1 $'<stdin>:2:3: undefined Shift-JIS pair (byte offset 6: 85 40) -> U+30FB\n<stdin>:4:1: undefined Shift-JIS pair (byte offset 10: 81 20) -> U+30FB\n<stdin>: 2 characters would be replaced (12 bytes of Shift-JIS)'
+check_case '-f sjis' 'a\x82' 1 $'<stdin>:1:2: Shift-JIS lead byte without its second byte (byte offset 1: 82) -> U+30FB\n<stdin>: 1 character would be replaced (2 bytes of Shift-JIS)'
+check_case '-f sjis' 'a\x82\x00' 1 $'<stdin>:1:2: Shift-JIS lead byte without its second byte (byte offset 1: 82) -> U+30FB\n<stdin>: 1 character would be replaced (3 bytes of Shift-JIS)'
+check_case '-f sjis -t sjis' '\x81\x45\xed\x40' 0 '<stdin>: no characters would be replaced (4 bytes of Shift-JIS for Shift-JIS)'
+# UTF-8: each maximal ill-formed stretch is one problem; offsets count the BOM.
+check_case '-f utf8' '\xef\xbb\xbfab\xc0\xaf' 1 $'<stdin>:1:3: malformed UTF-8 (byte offset 5: C0) -> U+FFFD\n<stdin>:1:4: malformed UTF-8 (byte offset 6: AF) -> U+FFFD\n<stdin>: 2 characters would be replaced (7 bytes of UTF-8)'
+check_case '-f utf8' 'x\xe3\x81' 1 $'<stdin>:1:2: malformed UTF-8 (byte offset 1: E3 81) -> U+FFFD\n<stdin>: 1 character would be replaced (3 bytes of UTF-8)'
+check_case '-f utf8 -t sjis' '\xe3\x81x' 1 $'<stdin>:1:1: malformed UTF-8 (byte offset 0: E3 81) -> \'?\'\n<stdin>: 1 character would be replaced (3 bytes of UTF-8 for Shift-JIS)'
+check_case '-f utf8 -t sjis' '\xc3\xa9\xe3\x81\x82\xf0\x9f\x98\x80\xe3\x80\x9c' 1 $'<stdin>:1:1: U+00E9 has no exact Shift-JIS form (byte offset 0: C3 A9) -> best fit \'e\'\n<stdin>:1:3: U+1F600 has no Shift-JIS form (byte offset 5: F0 9F 98 80) -> \'??\'\n<stdin>:1:4: U+301C has no Shift-JIS form (byte offset 9: E3 80 9C) -> \'?\'\n<stdin>: 3 characters would be replaced (12 bytes of UTF-8 for Shift-JIS)'
+check_case '-f utf8 -t utf16' '\xc3\xa9\xf0\x9f\x98\x80' 0 '<stdin>: no characters would be replaced (6 bytes of UTF-8 for UTF-16LE)'
+check_case '-f utf16' 'a\x00\x00\xdc' 1 $'<stdin>:1:2: unpaired UTF-16 surrogate (byte offset 2: 00 DC) -> U+FFFD\n<stdin>: 1 character would be replaced (4 bytes of UTF-16LE)'
+check_case '-f utf16 -t sjis' '\x00\xd8a\x00\x3d\xd8\x00\xde' 1 $'<stdin>:1:1: unpaired UTF-16 surrogate (byte offset 0: 00 D8) -> \'?\'\n<stdin>:1:3: U+1F600 has no Shift-JIS form (byte offset 4: 3D D8 00 DE) -> \'??\'\n<stdin>: 2 characters would be replaced (8 bytes of UTF-16LE for Shift-JIS)'
+check_case '-f utf16' '\n\x00a\x00b' 1 $'<stdin>:2:2: odd byte at the end of UTF-16 (byte offset 4: 62) -> U+FFFD\n<stdin>: 1 character would be replaced (5 bytes of UTF-16LE)'
+check_case '-f utf16' '\xfe\xff\x00A' 2 'qzutil conv: <stdin>: the input starts with a big-endian byte-order mark; only UTF-16LE is read'
+# --max-errors limits the lines listed, not the count.
+many=$(printf 'x\\x80%.0s' {1..150})
+check_case '-f sjis --max-errors 2' "$many" 1 $'<stdin>:1:2: byte without a Shift-JIS character (byte offset 1: 80) -> U+0080\n<stdin>:1:4: byte without a Shift-JIS character (byte offset 3: 80) -> U+0080\n<stdin>: 150 characters would be replaced, 2 listed (300 bytes of Shift-JIS)'
+[ "$(printf "$many" | "$qzutil" conv --check -f sjis | grep -c '^<stdin>:1:')" = 100 ] || fail "--max-errors default"
+[ "$(printf "$many" | "$qzutil" conv --check -f sjis --max-errors 0 | grep -c '^<stdin>:1:')" = 150 ] || fail "--max-errors 0"
+# Lines and columns across chunks: a problem after a megabyte line, one after
+# many short lines, and every problem of a file with more of them than one
+# chunk keeps.
+out=$( { head -c $((chunk + 5)) /dev/zero | tr '\0' A; printf '\x80'; } | "$qzutil" conv --check -f sjis | head -1)
+[ "$out" = "<stdin>:1:$((chunk + 6)): byte without a Shift-JIS character (byte offset $((chunk + 5)): 80) -> U+0080" ] ||
+  fail "check past a chunk: $out"
+out=$( { for _ in $(seq 300000); do printf '\x82\xa0ab\r\n'; done; printf '\x82\xa0\x85\x40'; } | "$qzutil" conv --check -f sjis | head -1)
+[ "$out" = "<stdin>:300001:2: undefined Shift-JIS pair (byte offset 1800002: 85 40) -> U+30FB" ] || fail "check after many lines: $out"
+out=$(head -c $((3 * chunk)) /dev/zero | tr '\0' '\200' | "$qzutil" conv --check -f sjis --max-errors 0 | tail -2)
+[ "$out" = "<stdin>:1:$((3 * chunk)): byte without a Shift-JIS character (byte offset $((3 * chunk - 1)): 80) -> U+0080"$'\n'"<stdin>: $((3 * chunk)) characters would be replaced ($((3 * chunk)) bytes of Shift-JIS)" ] ||
+  fail "check of every byte: $out"
+# Messages name the file.
+expect_text 2 "qzutil conv: cannot open 'missing.txt': No such file or directory" -- conv --check -f sjis missing.txt
+expect_text 2 "qzutil conv: read error on '$work': Is a directory" -- conv -f sjis -t utf8 "$work"
+expect 2 "*cannot open*" -- conv -f sjis -t utf8 "$work"/tmp/none/x
+expect_text 2 "qzutil conv: cannot create '$work/tmp/none/out': No such file or directory" -- conv -f sjis -t utf8 -o "$work/tmp/none/out" mixed.sjis
+
+# --strict stops before the first character that would be replaced; what was
+# written before it stays whole, on standard output and in an -o file.
+strict_case() {  # arguments, input bytes, expected output (hex), expected message
+  local got message status
+  printf "$2" >strict.in
+  got=$("$qzutil" conv --strict $1 strict.in 2>strict.err | hex_of)
+  status=${PIPESTATUS[0]}
+  message=$(cat strict.err)
+  [ "$status" -eq 1 ] && [ "$got" = "$3" ] && [ "$message" = "$4" ] || fail "strict $1 '$2': $status $got $message"
+  "$qzutil" conv --strict $1 -o strict.out strict.in 2>/dev/null
+  [ $? -eq 1 ] && [ "$(hex_of <strict.out)" = "$3" ] || fail "strict $1 '$2' -o: $(hex_of <strict.out)"
+}
+strict_case '-f sjis -t utf8' 'ab\r\n\x82\xa0\x85\x40z' 61620d0ae38182 \
+  "qzutil conv: strict.in:2:2: undefined Shift-JIS pair (byte offset 6: 85 40) -> U+30FB; stopped, standard output is incomplete"
+strict_case '-f sjis -t utf16' '\x82\xa0\x82' 4230 \
+  "qzutil conv: strict.in:1:2: Shift-JIS lead byte without its second byte (byte offset 2: 82) -> U+30FB; stopped, standard output is incomplete"
+strict_case '-f utf8 -t sjis' 'caf\xc3\xa9' 636166 \
+  "qzutil conv: strict.in:1:4: U+00E9 has no exact Shift-JIS form (byte offset 3: C3 A9) -> best fit 'e'; stopped, standard output is incomplete"
+strict_case '-f utf8 -t utf16' '\xe3\x81\x82\xff' 4230 \
+  "qzutil conv: strict.in:1:2: malformed UTF-8 (byte offset 3: FF) -> U+FFFD; stopped, standard output is incomplete"
+strict_case '-f utf16 -t utf8' 'a\x00\x00\xd8' 61 \
+  "qzutil conv: strict.in:1:2: unpaired UTF-16 surrogate (byte offset 2: 00 D8) -> U+FFFD; stopped, standard output is incomplete"
+# The stop in a later chunk: everything before it is written.
+{ head -c $((2 * chunk + 3)) /dev/zero | tr '\0' A; printf '\n\x80rest'; } >strict.in
+"$qzutil" conv --strict -f sjis -t utf8 -o strict.out strict.in 2>/dev/null
+cmp -s strict.out <(head -c $((2 * chunk + 4)) strict.in) || fail "strict in a later chunk"
+[ "$("$qzutil" conv --strict -f sjis -t utf8 mixed.sjis | hex_of)" = "$(hex_of <mixed.utf8)" ] || fail "strict on good input"
+
+# --eol, short options, several inputs, -o.
+eol_case() {  # from, to, eol, input, expected output (hex)
+  local got
+  got=$(printf "$4" | "$qzutil" conv -f "$1" -t "$2" --eol "$3" | hex_of)
+  [ "$got" = "$5" ] || fail "eol $1 $2 $3 '$4': $got"
+}
+eol_case sjis utf8 lf 'a\r\nb\rc\n\r\n' 610a620d630a0a
+eol_case sjis utf8 crlf 'a\r\nb\rc\n\n' 610d0a620d630d0a0d0a
+eol_case utf8 sjis keep 'a\r\nb\n' 610d0a620a
+eol_case utf8 utf16 crlf 'a\n' 61000d000a00
+eol_case utf16 utf8 lf 'a\x00\r\x00\n\x00\r\x00' 610a0d
+eol_case sjis sjis crlf '\x83\x5c\n' 835c0d0a
+# CR LF split by the chunk edge of a long line stays one line end.
+{ head -c $((chunk - 1)) /dev/zero | tr '\0' A; printf '\r\nB\r\n'; } >eol.in
+[ "$("$qzutil" conv -f sjis -t utf8 --eol lf eol.in | tail -c 3 | hex_of)" = 0a420a ] || fail "eol at a chunk edge"
+[ "$("$qzutil" conv -f sjis -t utf8 --eol lf eol.in | wc -c)" = $((chunk + 2)) ] || fail "eol at a chunk edge, size"
+printf 'one\n' >one.txt
+printf '\xef\xbb\xbftwo\n' >two.txt
+[ "$("$qzutil" conv -f utf8 -t utf16 one.txt - two.txt <mixed.utf8 | "$qzutil" conv -f utf16 -t utf8 | hex_of)" = \
+  "$(cat one.txt mixed.utf8 | hex_of)74776f0a" ] || fail "several inputs"
+"$qzutil" conv --from=utf8 --to=sjis --output=out.sjis mixed.utf8 && cmp -s out.sjis mixed.sjis || fail "--output"
+"$qzutil" conv -futf8 -tsjis -o out2.sjis mixed.utf8 && cmp -s out2.sjis mixed.sjis || fail "-fVALUE"
+expect 2 '*--check and --strict exclude each other*' -- conv --check --strict -f sjis
+expect 2 '*--max-errors belongs to --check*' -- conv -f sjis -t utf8 --max-errors 3
+expect 2 '*--max-errors takes a number*' -- conv --check -f sjis --max-errors many
+expect 2 "*unknown --eol 'cr'*" -- conv -f sjis -t utf8 --eol cr
+expect 2 '*no --output or --eol*' -- conv --check -f sjis -o x
+expect 2 '*option -f needs a value*' -- conv -t utf8 -f
+[ "$("$qzutil" help conv)" = "$("$qzutil" conv --help)" ] || fail "help conv"
+expect 2 "qzutil: unknown command 'nope'*" -- help nope
 
 # --- journal ---------------------------------------------------------------
 QZ_JOURNAL_PATH="$work/logs/deep" expect 0 '' -- journal 2011/app.log 'first'
@@ -261,7 +346,11 @@ wait $holder
 [ $elapsed -ge 300 ] || fail "status end --wait returned after $elapsed ms, before the other side closed"
 expect 0 '' -- status set in-temp.sts x
 [ -f "$work/tmp/in-temp.sts" ] || fail "status channel without --folder is not in TEMP"
-expect 2 "*cannot open the status channel 'x.sts' in '$work/none'*" -- status get x.sts --folder "$work/none"
+expect 2 "*cannot open the status channel 'x.sts' in '$work/none'*" -- status set x.sts v --folder "$work/none"
+# get reports a missing channel and creates nothing.
+expect 1 "qzutil status: no status channel 'gone.sts' in '$work/channel'" -- status get gone.sts "${ch[@]}"
+[ ! -e "$work/channel/gone.sts" ] || fail "status get created the channel"
+expect 1 "qzutil status: no status channel 'gone.sts' in '$work/tmp'" -- status get gone.sts
 # The default folder: TEMP under any case of its name, else TMPDIR.
 mkdir -p "$work/temp-mixed" "$work/tmpdir-only"
 env -u TEMP Temp="$work/temp-mixed" "$qzutil" status set mixed.sts x || fail "status with Temp"
