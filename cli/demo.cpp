@@ -181,7 +181,7 @@ void status_step(const std::string& folder) {
   }
   say("   parent: opened demo.sts and set the value 'ping'");
 
-  const long child = start_self({"demo", "--answer", folder});
+  const intptr_t child = start_self({"demo", "--answer", folder});
   if (child < 0) {
     QZ_StatusEndFile(channel, 0);
     throw DemoError{"cannot start the second process: " + error_text(errno)};

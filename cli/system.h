@@ -50,9 +50,9 @@ unsigned long process_id() noexcept;
 
 // Starts this program again with the given arguments; the returned handle is
 // waited for with wait_for_process. Negative on failure.
-long start_self(const std::vector<std::string>& arguments);
+intptr_t start_self(const std::vector<std::string>& arguments);
 
 // Waits for a process started by start_self; its exit status, or -1.
-int wait_for_process(long process);
+int wait_for_process(intptr_t process);
 
 }  // namespace cli

@@ -68,10 +68,10 @@ std::string make_temporary_folder(const std::string& prefix) {
 
 unsigned long process_id() noexcept { return static_cast<unsigned long>(getpid()); }
 
-long start_self(const std::vector<std::string>& arguments) {
+intptr_t start_self(const std::vector<std::string>& arguments) {
   std::fflush(nullptr);
   const pid_t child = fork();
-  if (child != 0) return child < 0 ? -1 : static_cast<long>(child);
+  if (child != 0) return child < 0 ? -1 : static_cast<intptr_t>(child);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("qzutil"));
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -80,7 +80,7 @@ long start_self(const std::vector<std::string>& arguments) {
   _exit(127);
 }
 
-int wait_for_process(long process) {
+int wait_for_process(intptr_t process) {
   int status = 0;
   if (waitpid(static_cast<pid_t>(process), &status, 0) < 0 || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);

@@ -7,6 +7,7 @@
 set -uo pipefail
 export LC_ALL=C
 qzutil=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qzutil-cli.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tmp"
@@ -180,6 +181,13 @@ if command -v script >/dev/null; then
   [[ "$shown" == *"qzutil conv: 100% (100 of 100 MB)"* ]] || fail "no progress line on a terminal: $shown"
 fi
 rm -f huge.utf16
+
+# The conversions that qzutil.exe must give byte for byte the same.
+qz() { "$qzutil" "$@"; }
+source "$here/conv_cases.sh"
+mkdir -p "$work/cases"
+cd "$work/cases" && conv_cases
+cd "$work" && rm -rf "$work/cases"
 
 # --check lists every character that would be replaced, as FILE:LINE:COLUMN:
 # lines, and a summary; exit status 0 when there is none, 1 otherwise.
