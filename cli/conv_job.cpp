@@ -69,11 +69,15 @@ class Position {
   void advance(size_t to) {
     const size_t unit = unit_size(encoding_);
     size_t last = SIZE_MAX;
-    for (size_t i = pos_; i + unit <= to; i += unit) {
-      if (text_[i] == '\n' && (unit == 1 || text_[i + 1] == 0)) {
+    for (size_t i = pos_; i + unit <= to;) {
+      const void* found = std::memchr(text_ + i, '\n', to - i);
+      if (found == nullptr) break;
+      const size_t at = static_cast<size_t>(static_cast<const char*>(found) - text_);
+      if ((at - pos_) % unit == 0 && (unit == 1 || (at + 1 < to && text_[at + 1] == 0))) {
         ++line_;
-        last = i;
+        last = at;
       }
+      i = at + 1;
     }
     if (last != SIZE_MAX) {
       column_ = count_characters(encoding_, text_ + last + unit, to - last - unit);

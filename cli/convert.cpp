@@ -84,8 +84,8 @@ Span direct_span(Encoding from, Encoding to, const char* in, size_t size, char* 
   }, units, stop, at_end);
 }
 
-// The encoding a same-encoding conversion goes through.
-Encoding via(Encoding e) { return e == Encoding::utf8 ? Encoding::utf16 : Encoding::utf8; }
+// The encoding a same-encoding conversion goes through (the smaller form).
+Encoding via(Encoding e) { return e == Encoding::utf16 ? Encoding::utf8 : Encoding::utf16; }
 
 size_t ratio(Encoding from, Encoding to) {
   // Output bytes per input byte at most: a Shift-JIS byte gives up to three
