@@ -155,6 +155,32 @@ Outcome append_text_file(const fs::path& dir) {
   return o;
 }
 
+// Opens an existing file for writing, which cuts it; a refused open leaves it
+// as it was.
+Outcome rewrite_text_file(const fs::path& dir) {
+  const fs::path path = dir / "t.txt";
+  QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(path).c_str(), WIDE("w"), 0);
+  Outcome o{file != nullptr, ""};
+  QZ_TextFileClose(file);
+  const std::string bytes = read_bytes(path);
+  if (o.succeeded ? !bytes.empty() : bytes != "old\r\n") o.problem = "the file holds " + bytes;
+  return o;
+}
+
+// Appends (with reading) to a file that ends with Ctrl-Z, which the open cuts
+// off first.
+void old_line_and_end_mark(const fs::path& dir) { write_bytes(dir / "t.txt", "old\r\n\x1A"); }
+Outcome append_after_end_mark(const fs::path& dir) {
+  const fs::path path = dir / "t.txt";
+  QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(path).c_str(), WIDE("a+"), 0);
+  Outcome o{file != nullptr, ""};
+  if (file != nullptr) o.succeeded = QZ_TextFilePutsW(file, WIDE("new")) == 1;
+  QZ_TextFileClose(file);
+  const std::string bytes = read_bytes(path);
+  if (o.succeeded ? bytes != "old\r\nnew\r\n" : bytes != "old\r\n\x1A") o.problem = "the file holds " + bytes;
+  return o;
+}
+
 void two_lines(const fs::path& dir) { write_bytes(dir / "t.txt", "x\r\ny\r\n"); }
 Outcome read_text_file(const fs::path& dir) {
   QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(dir / "t.txt").c_str(), WIDE("r"), 0);
@@ -285,6 +311,9 @@ const Scenario kFileTime{"QZ_GetFileTimeW", one_file, file_time};
 const Scenario kWriteNarrow{"QZ_TextFile open w/puts/fflush/close (Shift-JIS)", nothing, write_narrow_file};
 const Scenario kWriteUnicode{"QZ_TextFile open w/puts/fflush/close (UTF-16)", nothing, write_unicode_file};
 const Scenario kAppend{"QZ_TextFile open a/puts/fflush/close", old_line, append_text_file};
+const Scenario kRewrite{"QZ_TextFile open w over a file", old_line, rewrite_text_file};
+const Scenario kAppendAfterEndMark{"QZ_TextFile open a+/puts/close after Ctrl-Z", old_line_and_end_mark,
+                                   append_after_end_mark};
 const Scenario kRead{"QZ_TextFile open r/gets/gets/close", two_lines, read_text_file};
 const Scenario kJournal{"QZ_JournalOutW", journal_with_line, journal_line};
 const Scenario kJournalNewFolder{"QZ_JournalOutW (new folder)", nothing, journal_in_new_folder, true};
@@ -319,6 +348,7 @@ struct Row {
 };
 
 constexpr const char* kCutBack = "pending: the journal cuts a failed line back";
+constexpr const char* kEndMarkRead = "pending: a failed read of the last byte makes an appending open fail";
 
 using F = Fault;
 using C = Call;
@@ -371,6 +401,12 @@ const Row kRows[] = {
     {&kAppend, F::kNth, C::kWrite, 1, ENOSPC, E::kFails},
     {&kAppend, F::kDiskFull, C::kWrite, 2, ENOSPC, E::kFails},
     {&kAppend, F::kHeld, C::kOpen, 0, 0, E::kFails},
+    {&kRewrite, F::kNth, C::kTruncate, 1, EINTR, E::kSucceeds},
+    {&kRewrite, F::kNth, C::kTruncate, 1, EIO, E::kFails},
+    {&kRewrite, F::kHeld, C::kOpen, 0, 0, E::kFails},
+    {&kAppendAfterEndMark, F::kNth, C::kTruncate, 1, EINTR, E::kSucceeds},
+    {&kAppendAfterEndMark, F::kNth, C::kTruncate, 1, EIO, E::kFails},
+    {&kAppendAfterEndMark, F::kNth, C::kRead, 1, EIO, E::kFails, kEndMarkRead},
     {&kRead, F::kNth, C::kOpen, 1, EINTR, E::kSucceeds},
     {&kRead, F::kNth, C::kOpen, 1, EACCES, E::kFails},
     {&kRead, F::kNth, C::kRead, 1, EINTR, E::kSucceeds},
@@ -396,6 +432,7 @@ const Row kRows[] = {
     {&kStatusCreate, F::kNth, C::kOpen, 2, EMFILE, E::kFails},
     {&kStatusCreate, F::kNth, C::kStat, 1, EIO, E::kFails},
     {&kStatusCreate, F::kFromNth, C::kLock, 1, EIO, E::kFails},
+    {&kStatusCreate, F::kHeld, C::kOpen, 0, 0, E::kFails},
     {&kStatusSet, F::kNth, C::kWrite, 1, EINTR, E::kSucceeds},
     {&kStatusSet, F::kNth, C::kWrite, 1, ENOSPC, E::kFails},
     {&kStatusSet, F::kDiskFull, C::kWrite, 2, ENOSPC, E::kFails},
@@ -490,6 +527,7 @@ TEST_P(FaultInjection, GivesTheDocumentedResultAndLeaksNothing) {
   if (row.fault == Fault::kHeld) {
     const char* held = scenario.run == journal_line                              ? "j.log"
                        : scenario.run == file_size || scenario.run == file_time ? "a.txt"
+                       : scenario.run == status_create                          ? "s.sts"
                                                                                  : "t.txt";
     holder = QZ_TextFileOpenW(wide(dir_ / held).c_str(), WIDE("a"), 0);
     ASSERT_NE(holder, nullptr);
