@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # qzutil conv against glibc iconv, whole process, output to /dev/null, on a
 # generated Shift-JIS CSV-like file: dates, kanji, kana, half-width katakana,
-# numbers, symbols, CR LF line ends. The corpus is the same on every run (a
-# seeded generator); the runs are paired, qzutil then iconv, and the table shows
-# the median wall time of each and the median of the per-pair ratios, with the
-# peak memory.
+# numbers, symbols, CR LF line ends; and --check against the conversion. The
+# corpus is the same on every run (a seeded generator); the runs are paired, A
+# then B, and the table shows the median wall time of each and the median of
+# the per-pair ratios, with the peak memory. Paths must not contain blanks.
 #
 #   bench/conv_vs_iconv.sh QZUTIL [MEGABYTES] [RUNS]
 #
@@ -77,25 +77,27 @@ measure() {  # prints "seconds kilobytes" of one run
 
 median() { sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
 
-row() {  # title, qzutil arguments, iconv arguments, input
-  local title=$1 q=$2 i=$3 input=$4 qs=() is=() ratios=() qm=0 im=0
+row() {  # title, command A, command B, input: medians of A and B, of A/B per pair, peak memory
+  local title=$1 a=$2 b=$3 input=$4 as=() bs=() ratios=() am=0 bm=0
   for _ in $(seq "$runs"); do
-    read -r qt qk < <(measure "$qzutil" conv $q "$input")
-    read -r it ik < <(measure iconv $i "$input")
-    qs+=("$qt"); is+=("$it"); ratios+=("$(awk -v a="$qt" -v b="$it" 'BEGIN { printf "%.3f", a / b }')")
-    [ "$qk" -gt "$qm" ] && qm=$qk
-    [ "$ik" -gt "$im" ] && im=$ik
+    # shellcheck disable=SC2086
+    read -r at ak < <(measure $a "$input")
+    # shellcheck disable=SC2086
+    read -r bt bk < <(measure $b "$input")
+    as+=("$at"); bs+=("$bt"); ratios+=("$(awk -v x="$at" -v y="$bt" 'BEGIN { printf "%.3f", x / y }')")
+    [ "$ak" -gt "$am" ] && am=$ak
+    [ "$bk" -gt "$bm" ] && bm=$bk
   done
   printf '| %s | %s s | %s s | %s | %d MiB | %d MiB |\n' "$title" \
-    "$(printf '%s\n' "${qs[@]}" | median)" "$(printf '%s\n' "${is[@]}" | median)" \
-    "$(printf '%s\n' "${ratios[@]}" | median)" $((qm / 1024)) $((im / 1024))
+    "$(printf '%s\n' "${as[@]}" | median)" "$(printf '%s\n' "${bs[@]}" | median)" \
+    "$(printf '%s\n' "${ratios[@]}" | median)" $((am / 1024)) $((bm / 1024))
 }
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) processors (${CPUS:+pinned to $CPUS, }$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')), corpus $(($(stat -c %s "$corpus") / 1000000)) MB, $runs paired runs"
 echo
-echo "| conversion | qzutil conv | iconv | ratio | qzutil peak | iconv peak |"
+echo "| A vs B | A | B | A/B | A peak | B peak |"
 echo "|---|---:|---:|---:|---:|---:|"
-row "Shift-JIS -> UTF-8" "-f sjis -t utf8" "-f CP932 -t UTF-8" "$corpus"
-row "UTF-8 -> Shift-JIS" "-f utf8 -t sjis" "-f UTF-8 -t CP932" "$utf8"
-row "check Shift-JIS (vs iconv to UTF-8)" "--check -f sjis" "-f CP932 -t UTF-8" "$corpus"
-row "check UTF-8 for Shift-JIS (vs iconv to CP932)" "--check -f utf8 -t sjis" "-f UTF-8 -t CP932" "$utf8"
+row "qzutil conv vs iconv, Shift-JIS -> UTF-8" "$qzutil conv -f sjis -t utf8" "iconv -f CP932 -t UTF-8" "$corpus"
+row "qzutil conv vs iconv, UTF-8 -> Shift-JIS" "$qzutil conv -f utf8 -t sjis" "iconv -f UTF-8 -t CP932" "$utf8"
+row "--check vs conversion, Shift-JIS" "$qzutil conv --check -f sjis" "$qzutil conv -f sjis -t utf8" "$corpus"
+row "--check -t sjis vs conversion, UTF-8" "$qzutil conv --check -f utf8 -t sjis" "$qzutil conv -f utf8 -t sjis" "$utf8"

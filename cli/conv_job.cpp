@@ -16,9 +16,9 @@ namespace cli {
 
 namespace {
 
-constexpr size_t kChunk = size_t{1} << 20;  // input bytes per chunk
+constexpr size_t kChunk = size_t{1} << 19;  // input bytes per chunk
 constexpr unsigned kMaxWorkers = 8;
-constexpr size_t kKeptFindings = 65536;  // findings a chunk holds when all are listed
+constexpr size_t kKeptFindings = 16384;  // findings a chunk holds at most; more are found again
 constexpr size_t kFirstWindow = 256;     // check: bytes converted after a finding
 constexpr uint64_t kProgressThreshold = uint64_t{100} * 1000 * 1000;
 
@@ -390,7 +390,7 @@ Outcome run_job(const Job& job, const std::vector<std::string>& names, FILE* out
   const unsigned processors = usable_processors();
   const unsigned worker_count = processors <= 1 ? 0 : std::min(processors, kMaxWorkers);
   const size_t slot_count = worker_count == 0 ? 1 : worker_count + 2;
-  const size_t kept = job.max_listed != 0 ? job.max_listed : kKeptFindings;
+  const size_t kept = job.max_listed != 0 && job.max_listed < kKeptFindings ? job.max_listed : kKeptFindings;
 
   auto work = [&job, kept](Slot* slot) {
     slot->findings.clear();

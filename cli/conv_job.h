@@ -1,4 +1,4 @@
-// The work of qzutil conv over its inputs: each file is read in chunks of about
+// The work of qzutil conv over its inputs: each file is read in chunks of half
 // a megabyte cut after a line end, the chunks are converted or checked by worker
 // threads, and the results are written and reported in input order. Memory stays
 // bounded whatever the size of the input.

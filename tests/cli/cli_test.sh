@@ -142,9 +142,9 @@ expect 2 '*big-endian*' -- conv --from utf16 --to utf8 <(printf '\xfe\xff\x00A')
   fail "best-fit form and characters without a Shift-JIS form"
 [ -z "$("$qzutil" conv --from sjis --to utf8 </dev/null)" ] || fail "empty input"
 
-# Chunks of a megabyte are cut between characters only: a character placed at
+# Chunks of half a megabyte are cut between characters only: a character placed at
 # every offset around the cut converts as it does on its own.
-chunk=1048576
+chunk=524288  # bytes the command reads at a time
 for tail in '\x82\xa0' '\x81\x81\x81\x40' '\x81\x81\x81\x20X' '\x81\x20' '\x81' '\xb1\x82\xa0'; do
   alone=$(printf "$tail" | "$qzutil" conv --from sjis --to utf8 | hex_of)
   for n in $((chunk - 3)) $((chunk - 2)) $((chunk - 1)) $chunk $((2 * chunk - 1)); do
