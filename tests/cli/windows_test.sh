@@ -55,6 +55,12 @@ expect 0 $'drive: C:\ndir: \\データ\nfname: 表\next: txt\nfolder: C:\\デー
 expect 1 $'0\nqzutil hex: \'\' is not wholly a hexadecimal number' -- hex read ''
 expect 2 $'qzutil conv: unknown option --bogus\nTry \'qzutil conv --help\'.' -- conv --bogus
 [ "$(qz help conv)" = "$(qz conv --help)" ] || fail "help conv"
+# On a console (Wine's, on a terminal) text goes out through WriteConsoleW:
+# the console shows the Japanese text, and its own line ends.
+if command -v script >/dev/null; then
+  shown=$(script -qec "'$runner' '$exe' path split 'C:\\データ\\表.txt'" /dev/null | tr -d '\r')
+  [[ "$shown" == *$'fname: 表\next: txt'* ]] || fail "console text: $shown"
+fi
 out=$(qz demo 2>&1) || fail "demo failed: $out"
 [[ "$out" == *"demo.sts is gone"* ]] || fail "demo printed: $out"
 
