@@ -24,8 +24,8 @@
  *  - Narrow functions walk a text by characters: a Shift-JIS double-byte
  *    character (lead byte 0x81-0x9F or 0xE0-0xFC, trail byte 0x40-0x7E or
  *    0x80-0xFC) is one unit that is never split, compared with a single-byte
- *    character or found in the middle; so the second byte 0x5C of "ソ"
- *    (0x83 0x5C) is never taken for a backslash. A character parameter
+ *    character or found in the middle; so the second byte 0x5C of the katakana
+ *    SO (0x83 0x5C) is never taken for a backslash. A character parameter
  *    (delimiter, trim character, separator) of a narrow function is one byte,
  *    so only a single-byte character can serve.
  *  - Results are reported by return value only. No function prints, throws,
@@ -59,6 +59,25 @@
  */
 #ifndef QZUTIL_H
 #define QZUTIL_H
+
+/**
+ * \mainpage Qzutil reference
+ *
+ * Qzutil is a C library for programs that handle Japanese text the way
+ * Windows does: Shift-JIS (`A`) and UTF-16 (`W`) twins of every text function.
+ * The conventions every function keeps (units of a capacity, results, threads,
+ * `errno`) are on the page of qzutil.h; the functions by family:
+ *
+ *  - \ref charcodes
+ *  - \ref strings
+ *  - \ref numbers
+ *  - \ref dates
+ *  - \ref paths
+ *  - \ref files
+ *  - \ref journal
+ *  - \ref status
+ *  - \ref version
+ */
 
 /**
  * \defgroup version Version
@@ -281,7 +300,7 @@ typedef struct QZ_STATUSFILE {
  * back from UTF-16 as the one form Windows chooses. Both take terminated texts
  * only and fill the whole buffer.
  * \code
- * const char sjis[] = "\x93\xfa\x96\x7b";   // "日本" in code page 932
+ * const char sjis[] = "\x93\xfa\x96\x7b";   // "nihon" (U+65E5 U+672C) in code page 932
  * WCHAR wide[8];
  * char back[8];
  * if (QZ_SJIS2UNICODE(sjis, wide, 8) > 0 && QZ_UNICODE2SJIS(wide, back, 8) > 0)
@@ -998,8 +1017,9 @@ QZ_API int QZ_MonthToStringW(int month, WCHAR* buffer, int capacity);
  * \brief The day of the week of a date, as a number and as English and Japanese names.
  *
  * The English names are stems: `Sun`, `Mon`, `Tues`, `Wednes`, `Thurs`, `Fri`,
- * `Satur` (add "day" yourself). The Japanese name is the one character 日, 月,
- * 火, 水, 木, 金 or 土: one UTF-16 unit in `W`, two Shift-JIS bytes in `A`.
+ * `Satur` (add "day" yourself). The Japanese name is the one kanji of the day,
+ * U+65E5, U+6708, U+706B, U+6C34, U+6728, U+91D1 or U+571F from Sunday on: one
+ * UTF-16 unit in `W`, two Shift-JIS bytes in `A` (0x93 0xFA for Sunday).
  * With all outputs null it serves as a date test.
  * \param[in] date The date.
  * \param[out] dayOfWeek Receives 0 (Sunday) to 6 (Saturday); may be null.

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The reference: Doxygen reads include/qzutil.h without a single warning (an
 # undocumented export or parameter fails), and every built export has its
-# entry in the HTML.
+# entry in the HTML. The header stays ASCII, so that compilers reading it in a
+# Japanese code page (Visual Studio on code page 932) see no foreign bytes.
 #
-#   docs_test.sh DOXYFILE BUILT_EXPORTS
+#   docs_test.sh DOXYFILE BUILT_EXPORTS HEADER
 set -uo pipefail
 doxyfile=$1
 built=$2
+header=$3
+if LC_ALL=C grep -nP '[^\x00-\x7f]' "$header"; then echo "FAILED: the header holds bytes outside ASCII"; exit 1; fi
 command -v doxygen >/dev/null || { echo "FAILED: doxygen is missing: install the Debian package doxygen"; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qzutil-docs.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
