@@ -3,7 +3,7 @@
 # (`cmake --build <build> --target docs`, when doxygen is found).
 include(GNUInstallDirs)
 
-if(TARGET qzutil_cli)
+if(TARGET qzutil_cli AND NOT WIN32)
   set(QZ_MANPAGE ${CMAKE_SOURCE_DIR}/docs/qzutil.1)
   if(QZUTIL_PACKAGING)
     # Debian installs manual pages compressed, without a time stamp.

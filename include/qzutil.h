@@ -292,13 +292,16 @@ typedef struct QZ_STATUSFILE {
  * \brief The Shift-JIS double-byte test, the conversions between Shift-JIS and
  * UTF-16, and the release of string lists.
  *
- * The conversions map exactly as Windows does for code page 932: a byte
- * sequence that is no character of the code page becomes U+30FB (a lead byte
- * without its trail byte, an undefined pair, the bytes 0x80, 0xA0 and
- * 0xFD-0xFF), a UTF-16 character without a Shift-JIS form becomes its Windows
- * best-fit character or `?`, and 398 pairs (the NEC and IBM duplicates) come
- * back from UTF-16 as the one form Windows chooses. Both take terminated texts
- * only and fill the whole buffer.
+ * The conversions map exactly as Windows does for code page 932, from the
+ * library's own tables whatever the system's code page. Decoding, a lead byte
+ * takes the next byte with it: an undefined pair, a lead byte followed by a
+ * byte that is no trail byte, and a lead byte at the end become U+30FB; the
+ * single bytes 0x80, 0xA0 and 0xFD-0xFF become U+0080, U+F8F0 and
+ * U+F8F1-U+F8F3. Encoding, each UTF-16 unit on its own: a character without a
+ * Shift-JIS form becomes its Windows best-fit character or `?` (two `?` for a
+ * surrogate pair), and 398 pairs (the NEC and IBM duplicates) come back from
+ * UTF-16 as the one form Windows chooses. Both take terminated texts only and
+ * fill the whole buffer.
  * \code
  * const char sjis[] = "\x93\xfa\x96\x7b";   // "nihon" (U+65E5 U+672C) in code page 932
  * WCHAR wide[8];
@@ -349,8 +352,8 @@ QZ_API int QZ_SJIS2UNICODE(const char* text, WCHAR* buffer, int capacity);
 /**
  * \brief Converts a UTF-16 text to Shift-JIS.
  *
- * Characters without a Shift-JIS form become their Windows best fit or `?`;
- * the conversion does not fail on them. The whole buffer is zero-filled except
+ * Characters without a Shift-JIS form become their Windows best fit or `?`
+ * (each unit of a surrogate pair a `?`); the conversion does not fail on them. The whole buffer is zero-filled except
  * for the converted text; this is no size query.
  * \param[in] text The terminated UTF-16 text; null counts as empty.
  * \param[out] buffer Receives the Shift-JIS text and zeros up to `capacity`.
