@@ -372,6 +372,8 @@ const Row kRows[] = {
     {&kFileSize, F::kNth, C::kOpen, 1, EACCES, E::kFails},
     {&kFileSize, F::kNth, C::kLock, 1, EINTR, E::kSucceeds},
     {&kFileSize, F::kFromNth, C::kLock, 1, EIO, E::kFails},
+    {&kFileSize, F::kFromNth, C::kLock, 4, ENOLCK, E::kFails},
+    {&kFileSize, F::kNth, C::kLock, 4, ENOLCK, E::kFails},
     {&kFileSize, F::kNth, C::kStat, 1, EIO, E::kFails},
     {&kFileSize, F::kNth, C::kStat, 2, EIO, E::kFails},
     {&kFileSize, F::kHeld, C::kOpen, 0, 0, E::kFails},
@@ -452,6 +454,7 @@ const Row kRows[] = {
     {&kStatusEnd, F::kNth, C::kUnlink, 1, EACCES, E::kFails},
     {&kStatusEnd, F::kNth, C::kClose, 1, EIO, E::kFails},
     {&kStatusEndWaiting, F::kNth, C::kUnlink, 1, EIO, E::kFails},
+    {&kStatusEndWaiting, F::kFromNth, C::kLock, 1, ENOLCK, E::kFails},
 };
 
 const char* call_name(Call call) {

@@ -104,9 +104,10 @@ FileHandle open_file(const WCHAR* path, unsigned access, unsigned share, Disposi
   }
   const bool truncate = disposition == Disposition::kCreateAlways ||
                         disposition == Disposition::kTruncateExisting;
-  if (!claim_sharing(fd, access, share, can_lock)) {
+  const FsError claim = claim_sharing(fd, access, share, can_lock);
+  if (claim != FsError::kNone) {
     sys::close(fd);  // also drops any lock taken so far
-    set_error(error, FsError::kSharingViolation);
+    set_error(error, claim);
     return nullptr;
   }
   // Truncation waits until the sharing check has passed, so that a refused open

@@ -64,15 +64,16 @@ class NativePath {
 // ---- Sharing (share_locks.cpp) ----------------------------------------------
 
 // Checks a new handle's access and sharing (FileAccess, FileShare bits) against
-// every handle open on the file and, when they agree, records its own on fd.
-// can_lock is false for a descriptor that cannot take shared locks (opened
-// write-only): it is checked but not recorded. False on a conflict, with no
-// lock left behind.
-bool claim_sharing(int fd, unsigned access, unsigned share, bool can_lock) noexcept;
+// every handle open on the file and, when they agree, records its own on fd:
+// kNone then. kSharingViolation on a conflict, kOther when a lock call failed
+// by itself (the sharing could not be checked); no lock is left behind. can_lock
+// is false for a descriptor that cannot take shared locks (opened write-only):
+// it is checked but not recorded.
+FsError claim_sharing(int fd, unsigned access, unsigned share, bool can_lock) noexcept;
 
 // Deletes path, the file open as fd (for reading), unless a handle that did
-// not share deletion holds it (kSharingViolation then). True when it was
-// deleted; *error tells why not.
+// not share deletion holds it (kSharingViolation then; kOther when a lock call
+// failed by itself). True when it was deleted; *error tells why not.
 bool unlink_unless_held(int fd, const char* path, FsError* error) noexcept;
 
 // ---- File operations (file_operations.cpp) ----------------------------------

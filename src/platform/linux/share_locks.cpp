@@ -84,7 +84,8 @@ struct flock lock_on(short type, unsigned first, unsigned count) noexcept {
 
 // Sets (or, with F_UNLCK, removes) this handle's locks of one type on the bytes
 // of mask, one call per run of adjacent bytes. False when another handle's lock
-// refuses one; the runs before it stay set.
+// refuses one, or the call fails (call_failed() tells which, from errno); the
+// runs before it stay set.
 bool set_locks(int fd, short type, unsigned mask) noexcept {
   return each_run(mask, [fd, type](unsigned first, unsigned count) {
     struct flock lock = lock_on(type, first, count);
@@ -92,9 +93,15 @@ bool set_locks(int fd, short type, unsigned mask) noexcept {
   });
 }
 
+// Right after a lock call failed: true when it failed for a reason of its own
+// (the file system cannot lock, no memory for the lock, ...), false when
+// another handle's lock is in the way.
+bool call_failed() noexcept { return errno != EAGAIN && errno != EACCES; }
+
 void drop_locks(int fd) noexcept { set_locks(fd, F_UNLCK, kEveryByte); }
 
-enum class Seen { kNothing, kOpenUnderWay, kRecord };
+// What another handle holds; kFailed when the question could not be asked.
+enum class Seen { kNothing, kOpenUnderWay, kRecord, kFailed };
 
 // What other handles hold on the bytes of mask. A shared lock, or an exclusive
 // one on the exclusive byte, is a handle's record; any other exclusive lock is
@@ -103,7 +110,11 @@ Seen look_at(int fd, unsigned mask) noexcept {
   Seen seen = Seen::kNothing;
   each_run(mask, [fd, &seen](unsigned first, unsigned count) {
     struct flock probe = lock_on(F_WRLCK, first, count);
-    if (sys::lock(fd, F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) return true;
+    if (sys::lock(fd, F_OFD_GETLK, &probe) != 0) {
+      seen = Seen::kFailed;
+      return false;
+    }
+    if (probe.l_type == F_UNLCK) return true;
     if (probe.l_type == F_RDLCK || probe.l_start <= kLockBase + kExclusive) {
       seen = Seen::kRecord;
       return false;
@@ -135,7 +146,8 @@ class Patience {
 // Holds the gate (an exclusive flock of the file) for the life of the object.
 // Another open holds it for microseconds only; the wait is bounded all the same
 // (about two seconds), so that a file system whose flock behaves otherwise
-// cannot hang an open: held() is false then.
+// cannot hang an open: held() is false then. failed() tells a flock that
+// failed by itself from one that found the gate taken.
 class Gate {
  public:
   explicit Gate(int fd) noexcept : fd_(fd) {
@@ -144,7 +156,10 @@ class Gate {
         held_ = true;
         return;
       }
-      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (errno != EWOULDBLOCK) {
+        failed_ = true;
+        return;
+      }
       const struct timespec pause = {0, 1000000};
       nanosleep(&pause, nullptr);
     }
@@ -155,11 +170,16 @@ class Gate {
   Gate(const Gate&) = delete;
   Gate& operator=(const Gate&) = delete;
   bool held() const noexcept { return held_; }
+  bool failed() const noexcept { return failed_; }
 
  private:
   int fd_;
   bool held_ = false;
+  bool failed_ = false;
 };
+
+// How a claim at the gate ended.
+enum class Claim { kGranted, kRefused, kFailed };
 
 // A new handle's bytes: those it probes, those it records, and whether it
 // records them as one exclusive lock (reads and writes, shares nothing).
@@ -194,63 +214,79 @@ bool claim_quickly(int fd, const Sharing& s) noexcept {
 }
 
 // The way through the gate: record, then probe. Waits out opens under way and
-// fails on another handle's record. A descriptor without read access cannot
-// take shared locks: such a handle (a file the process may write but not read)
-// probes and goes unrecorded.
-bool claim_at_gate(int fd, const Sharing& s, bool can_lock) noexcept {
+// is refused by another handle's record. A descriptor without read access
+// cannot take shared locks: such a handle (a file the process may write but
+// not read) probes and goes unrecorded. A lock call that fails by itself fails
+// the claim: the sharing could not be checked.
+Claim claim_at_gate(int fd, const Sharing& s, bool can_lock) noexcept {
   Patience patience;
   for (;;) {
     Seen seen = Seen::kNothing;
     if (!can_lock) {
       seen = look_at(fd, s.probe);
-      if (seen == Seen::kNothing) return true;
+      if (seen == Seen::kNothing) return Claim::kGranted;
     } else if (s.exclusive) {
-      if (set_locks(fd, F_WRLCK, kExclusiveRecord)) return true;
-      seen = look_at(fd, kExclusiveRecord);
+      if (set_locks(fd, F_WRLCK, kExclusiveRecord)) return Claim::kGranted;
+      seen = call_failed() ? Seen::kFailed : look_at(fd, kExclusiveRecord);
     } else if (!set_locks(fd, F_RDLCK, s.record)) {
+      const bool failed = call_failed();
       drop_locks(fd);
-      seen = look_at(fd, s.record);
+      seen = failed ? Seen::kFailed : look_at(fd, s.record);
     } else {
       seen = look_at(fd, s.probe);
-      if (seen == Seen::kNothing) return true;
+      if (seen == Seen::kNothing) return Claim::kGranted;
       drop_locks(fd);
     }
-    if (seen == Seen::kRecord || !patience.wait()) return false;
+    if (seen == Seen::kFailed) return Claim::kFailed;
+    if (seen == Seen::kRecord || !patience.wait()) return Claim::kRefused;
   }
 }
 
 // Whether a handle refuses the file's deletion, checked under the gate. Shared
 // locks on the exclusive byte and the read and write bytes hold off the opens
 // that take the quick way (they wait for the gate) while the caller deletes.
-// True when the file may go; the caller drops the locks before the gate.
-bool deletion_allowed(int fd) noexcept {
+// kGranted when the file may go; the caller drops the locks before the gate.
+Claim deletion_allowed(int fd) noexcept {
   Patience patience;
   for (;;) {
     Seen seen = Seen::kNothing;
     if (set_locks(fd, F_RDLCK, kExclusiveRecord)) {
       seen = look_at(fd, bit(kRefusesDelete));
-      if (seen == Seen::kNothing) return true;
+      if (seen == Seen::kNothing) return Claim::kGranted;
     } else {
-      seen = look_at(fd, kExclusiveRecord);
+      seen = call_failed() ? Seen::kFailed : look_at(fd, kExclusiveRecord);
     }
     drop_locks(fd);
-    if (seen == Seen::kRecord || !patience.wait()) return false;
+    if (seen == Seen::kFailed) return Claim::kFailed;
+    if (seen == Seen::kRecord || !patience.wait()) return Claim::kRefused;
   }
+}
+
+FsError error_of(Claim claim) noexcept {
+  switch (claim) {
+    case Claim::kGranted: return FsError::kNone;
+    case Claim::kRefused: return FsError::kSharingViolation;
+    case Claim::kFailed: break;
+  }
+  return FsError::kOther;
 }
 
 }  // namespace
 
-bool claim_sharing(int fd, unsigned access, unsigned share, bool can_lock) noexcept {
+FsError claim_sharing(int fd, unsigned access, unsigned share, bool can_lock) noexcept {
   const Sharing s = sharing_of(access, share);
-  if (can_lock && (access & kAccessWrite) && s.probe != 0 && claim_quickly(fd, s)) return true;
+  if (can_lock && (access & kAccessWrite) && s.probe != 0 && claim_quickly(fd, s)) return FsError::kNone;
   Gate gate(fd);
-  return gate.held() && claim_at_gate(fd, s, can_lock);
+  if (!gate.held()) return gate.failed() ? FsError::kOther : FsError::kSharingViolation;
+  return error_of(claim_at_gate(fd, s, can_lock));
 }
 
 bool unlink_unless_held(int fd, const char* path, FsError* error) noexcept {
   Gate gate(fd);
-  if (!gate.held() || !deletion_allowed(fd)) {
-    set_error(error, FsError::kSharingViolation);
+  const FsError allowed = !gate.held() ? (gate.failed() ? FsError::kOther : FsError::kSharingViolation)
+                                       : error_of(deletion_allowed(fd));
+  if (allowed != FsError::kNone) {  // deletion_allowed() left no lock
+    set_error(error, allowed);
     return false;
   }
   const bool ok = sys::unlink(path) == 0;
