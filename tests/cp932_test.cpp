@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/cp932.h"
+#include "frame/cp932_kernels.h"
 #include "frame/cp932_tables.h"
 #include "frame/text.h"
 #include "runtime/utf.h"
@@ -570,11 +571,18 @@ wstring bytes_units(const std::string& s) {
   return w;
 }
 
+// The block loops the length-based conversions run with: each test of them runs
+// once for every path (portable, SSE2, AVX2), all compared with the same
+// expectations.
+using qz::cp932_kernels::Kernels;
+using qz::cp932_kernels::Path;
+const Kernels* g_kernels = &qz::cp932_kernels::active_kernels();
+
 // Runs a conversion with exactly `capacity` units of output behind a guard.
 Converted sjis_to_utf16_counted(const std::string& in, size_t capacity, OnProblem on, bool at_end = true) {
   GuardedBuffer<WCHAR> out(static_cast<int>(capacity));
   Converted c;
-  c.result = qz::convert_sjis_to_utf16(in.data(), in.size(), out.get(), capacity, on, at_end);
+  c.result = qz::cp932_kernels::convert_sjis_to_utf16(*g_kernels, in.data(), in.size(), out.get(), capacity, on, at_end);
   EXPECT_TRUE(out.intact());
   EXPECT_LE(c.result.written, capacity);
   c.output = unit_bytes(out.get(), c.result.written);
@@ -584,7 +592,7 @@ Converted sjis_to_utf16_counted(const std::string& in, size_t capacity, OnProble
 Converted sjis_to_utf8_counted(const std::string& in, size_t capacity, OnProblem on, bool at_end = true) {
   GuardedBuffer<char> out(static_cast<int>(capacity));
   Converted c;
-  c.result = qz::convert_sjis_to_utf8(in.data(), in.size(), out.get(), capacity, on, at_end);
+  c.result = qz::cp932_kernels::convert_sjis_to_utf8(*g_kernels, in.data(), in.size(), out.get(), capacity, on, at_end);
   EXPECT_TRUE(out.intact());
   EXPECT_LE(c.result.written, capacity);
   c.output.assign(out.get(), c.result.written);
@@ -594,7 +602,7 @@ Converted sjis_to_utf8_counted(const std::string& in, size_t capacity, OnProblem
 Converted utf16_to_sjis_counted(const wstring& in, size_t capacity, OnProblem on, bool at_end = true) {
   GuardedBuffer<char> out(static_cast<int>(capacity));
   Converted c;
-  c.result = qz::convert_utf16_to_sjis(in.data(), in.size(), out.get(), capacity, on, at_end);
+  c.result = qz::cp932_kernels::convert_utf16_to_sjis(*g_kernels, in.data(), in.size(), out.get(), capacity, on, at_end);
   EXPECT_TRUE(out.intact());
   EXPECT_LE(c.result.written, capacity);
   c.output.assign(out.get(), c.result.written);
@@ -604,7 +612,7 @@ Converted utf16_to_sjis_counted(const wstring& in, size_t capacity, OnProblem on
 Converted utf8_to_sjis_counted(const std::string& in, size_t capacity, OnProblem on, bool at_end = true) {
   GuardedBuffer<char> out(static_cast<int>(capacity));
   Converted c;
-  c.result = qz::convert_utf8_to_sjis(in.data(), in.size(), out.get(), capacity, on, at_end);
+  c.result = qz::cp932_kernels::convert_utf8_to_sjis(*g_kernels, in.data(), in.size(), out.get(), capacity, on, at_end);
   EXPECT_TRUE(out.intact());
   EXPECT_LE(c.result.written, capacity);
   c.output.assign(out.get(), c.result.written);
@@ -629,9 +637,36 @@ void expect_result(const Cp932Result& r, size_t read, size_t written, Cp932Probl
   if (problem != Cp932Problem::kNone) EXPECT_EQ(r.problem_at, at);
 }
 
+class Cp932Counted : public ::testing::TestWithParam<Path> {
+ protected:
+  void SetUp() override {
+    if (!qz::cp932_kernels::path_supported(GetParam())) GTEST_SKIP() << "the processor lacks this path";
+    g_kernels = &qz::cp932_kernels::kernels_for(GetParam());
+  }
+  void TearDown() override { g_kernels = &qz::cp932_kernels::active_kernels(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, Cp932Counted, ::testing::Values(Path::kPortable, Path::kSse2, Path::kAvx2),
+                         [](const ::testing::TestParamInfo<Path>& info) {
+                           return info.param == Path::kPortable ? "Portable"
+                                  : info.param == Path::kSse2   ? "Sse2"
+                                                                : "Avx2";
+                         });
+
+// The public entries take the widest path the processor has.
+TEST(Cp932Paths, TheEntriesTakeTheWidestSupportedPath) {
+  const Path widest = qz::cp932_kernels::path_supported(Path::kAvx2) ? Path::kAvx2 : Path::kSse2;
+  EXPECT_EQ(&qz::cp932_kernels::active_kernels(), &qz::cp932_kernels::kernels_for(widest));
+  const char text[] = "\x82\xA0" "abc";
+  WCHAR out[8];
+  const Cp932Result r = qz::convert_sjis_to_utf16(text, 5, out, 8, OnProblem::kReplace);
+  EXPECT_EQ(r.written, 4u);
+  EXPECT_EQ(out[0], 0x3042);
+}
+
 // Decoding, to UTF-16 and to UTF-8 alike: what each problem gives, where it is
 // reported, and where kStop stops (before the character, nothing of it written).
-TEST(Cp932Counted, DecodingReportsEachProblem) {
+TEST_P(Cp932Counted, DecodingReportsEachProblem) {
   struct Case {
     const char* what;
     std::string text;
@@ -692,7 +727,7 @@ TEST(Cp932Counted, DecodingReportsEachProblem) {
 
 // Encoding from UTF-16 (and, for every case without a lone surrogate, the same
 // text in UTF-8): exact forms, best fit, no form, malformed input.
-TEST(Cp932Counted, EncodingReportsEachProblem) {
+TEST_P(Cp932Counted, EncodingReportsEachProblem) {
   struct Case {
     const char* what;
     wstring text;
@@ -746,7 +781,7 @@ TEST(Cp932Counted, EncodingReportsEachProblem) {
 }
 
 // Malformed UTF-8: one '?' for each maximal ill-formed stretch.
-TEST(Cp932Counted, MalformedUtf8GivesOneDefaultBytePerStretch) {
+TEST_P(Cp932Counted, MalformedUtf8GivesOneDefaultBytePerStretch) {
   struct Case {
     const char* what;
     std::string text;
@@ -791,7 +826,7 @@ const Character kCharacters[] = {
 
 // The output is full: the conversion stops before the first character that
 // does not fit, never splitting one, at every capacity.
-TEST(Cp932Counted, StopsBeforeACharacterThatDoesNotFit) {
+TEST_P(Cp932Counted, StopsBeforeACharacterThatDoesNotFit) {
   std::string sjis;
   wstring wide;
   std::vector<size_t> sjis_ends{0}, wide_ends{0}, utf8_ends{0};
@@ -841,7 +876,7 @@ TEST(Cp932Counted, StopsBeforeACharacterThatDoesNotFit) {
 
 // With at_end false a character cut off by the end of the input waits: two
 // calls that split the input anywhere give what one call gives.
-TEST(Cp932Counted, ContinuesACharacterCutOffByTheEndOfTheInput) {
+TEST_P(Cp932Counted, ContinuesACharacterCutOffByTheEndOfTheInput) {
   std::string sjis;
   wstring wide;
   for (const Character& c : kCharacters) sjis += c.sjis, wide += c.unit;
@@ -896,7 +931,7 @@ TEST(Cp932Counted, ContinuesACharacterCutOffByTheEndOfTheInput) {
 
 // Every byte pair and every unit give what the terminated conversions give, and
 // the problem that the character's own conversion shows.
-TEST(Cp932Counted, AgreesWithTheTerminatedConversionsOnEveryPairAndUnit) {
+TEST_P(Cp932Counted, AgreesWithTheTerminatedConversionsOnEveryPairAndUnit) {
   for (int first = 0; first < 256; ++first) {
     for (int second = 0; second < 256; ++second) {
       const std::string pair = bytes({first, second});
@@ -952,7 +987,7 @@ TEST(Cp932Counted, AgreesWithTheTerminatedConversionsOnEveryPairAndUnit) {
 
 // Long mixed texts give what the block conversions give, and stop with kStop
 // at the first character that the conversion of that character alone reports.
-TEST(Cp932Counted, LongTextsAgreeWithTheBlockConversions) {
+TEST_P(Cp932Counted, LongTextsAgreeWithTheBlockConversions) {
   Random r;
   for (size_t size : {15u, 16u, 17u, 31u, 33u, 100u, 4097u, 20000u}) {
     for (int round = 0; round < 4; ++round) {
@@ -1012,14 +1047,14 @@ std::vector<size_t> stops_of(const Run& run, size_t length) {
 
 // A runner for stops_of over one of the conversions, with output room for all.
 template <class In, class Out>
-auto runner(Cp932Result (*convert)(const In*, size_t, Out*, size_t, OnProblem, bool) noexcept, const In* text,
-            std::vector<Out>* out) {
+auto runner(Cp932Result (*convert)(const Kernels&, const In*, size_t, Out*, size_t, OnProblem, bool) noexcept,
+            const In* text, std::vector<Out>* out) {
   return [=](size_t at, size_t count, OnProblem on, bool at_end) {
-    return convert(text + at, count, out->data(), out->size(), on, at_end);
+    return convert(*g_kernels, text + at, count, out->data(), out->size(), on, at_end);
   };
 }
 
-TEST(Cp932Counted, EveryCharacterInALongTextTakesTheBlockPaths) {
+TEST_P(Cp932Counted, EveryCharacterInALongTextTakesTheBlockPaths) {
   // Decoding: every single byte that is no lead byte, and every lead byte with
   // every second byte but NUL, each after a few letters.
   std::string sjis;
@@ -1048,8 +1083,8 @@ TEST(Cp932Counted, EveryCharacterInALongTextTakesTheBlockPaths) {
   ASSERT_EQ(narrow.output, to_utf8(expected));
   std::vector<WCHAR> wide_out(expected.size());
   std::vector<char> narrow_out(3 * expected.size());
-  EXPECT_TRUE(stops_of(runner(qz::convert_sjis_to_utf16, sjis.data(), &wide_out), sjis.size()) == expected_stops);
-  EXPECT_TRUE(stops_of(runner(qz::convert_sjis_to_utf8, sjis.data(), &narrow_out), sjis.size()) == expected_stops);
+  EXPECT_TRUE(stops_of(runner(qz::cp932_kernels::convert_sjis_to_utf16, sjis.data(), &wide_out), sjis.size()) == expected_stops);
+  EXPECT_TRUE(stops_of(runner(qz::cp932_kernels::convert_sjis_to_utf8, sjis.data(), &narrow_out), sjis.size()) == expected_stops);
 
   // Encoding: every unit but the surrogates, each after two letters, then
   // surrogates in pairs and alone; the same text in UTF-8.
@@ -1081,20 +1116,20 @@ TEST(Cp932Counted, EveryCharacterInALongTextTakesTheBlockPaths) {
   ASSERT_EQ(from_wide.result.read, wide_text.size());
   ASSERT_TRUE(from_wide.output == sjis_expected);
   std::vector<char> sjis_out(sjis_expected.size());
-  EXPECT_TRUE(stops_of(runner(qz::convert_utf16_to_sjis, wide_text.data(), &sjis_out), wide_text.size()) ==
+  EXPECT_TRUE(stops_of(runner(qz::cp932_kernels::convert_utf16_to_sjis, wide_text.data(), &sjis_out), wide_text.size()) ==
               wide_stops);
   // UTF-8 cannot hold the lone surrogates: its text ends before them.
   utf8_text.resize(utf8_end);
   const Converted from_utf8 = utf8_to_sjis_counted(utf8_text, sjis_expected.size(), OnProblem::kReplace);
   ASSERT_EQ(from_utf8.result.read, utf8_text.size());
   ASSERT_TRUE(from_utf8.output == sjis_expected.substr(0, from_utf8.output.size()));
-  EXPECT_TRUE(stops_of(runner(qz::convert_utf8_to_sjis, utf8_text.data(), &sjis_out), utf8_text.size()) ==
+  EXPECT_TRUE(stops_of(runner(qz::cp932_kernels::convert_utf8_to_sjis, utf8_text.data(), &sjis_out), utf8_text.size()) ==
               utf8_only_stops);
 }
 
 // The block paths at every offset and length around the block size, with a
 // problem or a character too many at every place.
-TEST(Cp932Counted, BlockEdgesAtEveryOffsetAndLength) {
+TEST_P(Cp932Counted, BlockEdgesAtEveryOffsetAndLength) {
   Random r;
   for (size_t length = 1; length <= 70; ++length) {
     for (int round = 0; round < 6; ++round) {

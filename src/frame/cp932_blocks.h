@@ -61,15 +61,18 @@ inline unsigned char_index(unsigned byte, unsigned next) noexcept {
   return row << 8 | (row != 0 ? next : byte);
 }
 
-// ---- block primitives: SSE2 where the target has it, plain code elsewhere ----
+// ---- block primitives: plain code, and SSE2 where the target has it ----
 //
 // A decoding block is 16 bytes of text together with, for each of them, the byte
 // after it. Inside the text that is the next 16 bytes read as they stand; for the
 // block that ends with the last byte of a text it is the block shifted by one,
 // with the byte that follows the text (or 0 when there is none) put last, so that
-// nothing after the text is read.
+// nothing after the text is read. Both sets have the same functions; the plain
+// one is always compiled (the portable kernels use it), and the terminated
+// conversions take SSE2 where the target has it.
 
 #if defined(__SSE2__)
+namespace sse2 {
 
 inline __m128i load16(const void* p) noexcept {
   return _mm_loadu_si128(static_cast<const __m128i*>(p));
@@ -167,7 +170,23 @@ inline bool narrow_ascii_block(const WCHAR* in, unsigned char* out) noexcept {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(any, _mm_setzero_si128())) == 0xFFFF;
 }
 
-#else
+// The block primitives in the form the length-based loops take them
+// (cp932_kernel_loops.inc).
+struct Blocks {
+  static constexpr size_t kBlock = cp932_blocks::kBlock;
+  using Half = void;
+  static uint32_t non_ascii(const unsigned char* p) noexcept { return non_ascii_bytes(p); }
+  static uint32_t indexes(const unsigned char* p, uint16_t* index) noexcept {
+    return block_indexes(bytes_in_text(p), index);
+  }
+  static void widen(const unsigned char* p, WCHAR* out) noexcept { widen_block(p, out); }
+  static bool narrow(const WCHAR* in, unsigned char* out) noexcept { return narrow_ascii_block(in, out); }
+};
+
+}  // namespace sse2
+#endif
+
+namespace plain {
 
 struct BlockBytes {
   unsigned char bytes[kBlock + 1];  // bytes[16] is the byte after the block
@@ -220,6 +239,23 @@ inline bool narrow_ascii_block(const WCHAR* in, unsigned char* out) noexcept {
   return any < 0x80;
 }
 
+struct Blocks {
+  static constexpr size_t kBlock = cp932_blocks::kBlock;
+  using Half = void;
+  static uint32_t non_ascii(const unsigned char* p) noexcept { return non_ascii_bytes(p); }
+  static uint32_t indexes(const unsigned char* p, uint16_t* index) noexcept {
+    return block_indexes(bytes_in_text(p), index);
+  }
+  static void widen(const unsigned char* p, WCHAR* out) noexcept { widen_block(p, out); }
+  static bool narrow(const WCHAR* in, unsigned char* out) noexcept { return narrow_ascii_block(in, out); }
+};
+
+}  // namespace plain
+
+#if defined(__SSE2__)
+using namespace sse2;
+#else
+using namespace plain;
 #endif
 
 // Where the characters of 8 bytes start. Index: carry << 8 | candidates, where

@@ -9,6 +9,7 @@
 
 #include "frame/cp932.h"
 #include "frame/cp932_blocks.h"
+#include "frame/cp932_kernels.h"
 #include "frame/cp932_tables.h"
 #include "runtime/utf.h"
 
@@ -117,7 +118,7 @@ inline SjisForm form_of(const UtfChar& c) noexcept {
 // ---- tables for the fast paths, derived once from the code page tables ----
 
 constexpr size_t kDecodeRows = 61;  // row 0 and one row per lead byte (0x81-0x9F, 0xE0-0xFC)
-constexpr uint32_t kReplaced = 1u << 31;
+using cp932_kernels::kReplaced;
 
 struct FastTables {
   // Per index of kDecodeUnits: the unit, with kReplaced for a character that is
@@ -162,79 +163,38 @@ const FastTables& fast_tables() noexcept {
   return tables;
 }
 
-inline bool is_inexact(const FastTables& t, unsigned u) noexcept { return t.inexact[u >> 5] >> (u & 31) & 1; }
-
 // ---- decoding, fast path and character by character ----
 
-// The fast path's entry and how to store it, by output type.
+// The fast path's entries and loop, by output type.
 inline const uint32_t* fast_entries(const FastTables& t, WCHAR*) noexcept { return t.utf16; }
 inline const uint32_t* fast_entries(const FastTables& t, unsigned char*) noexcept { return t.utf8; }
 
-// Stores the output of an entry and returns its size. The UTF-8 form is
-// stored as four bytes (one store), the ones after the form overwritten by
-// what follows or left after the result.
-inline size_t put_entry(uint32_t entry, WCHAR* out) noexcept {
-  out[0] = static_cast<WCHAR>(entry);
-  return 1;
+inline size_t decode_fast(const cp932_kernels::Kernels& k, const unsigned char* in, size_t length, size_t* at,
+                          WCHAR* out, size_t o, size_t capacity, const uint32_t* entries) noexcept {
+  return k.decode_to_utf16(in, length, at, out, o, capacity, entries);
 }
-inline size_t put_entry(uint32_t entry, unsigned char* out) noexcept {
-  out[0] = static_cast<unsigned char>(entry);
-  out[1] = static_cast<unsigned char>(entry >> 8);
-  out[2] = static_cast<unsigned char>(entry >> 16);
-  out[3] = static_cast<unsigned char>(entry >> 24);
-  return entry >> 24 & 3;
+inline size_t decode_fast(const cp932_kernels::Kernels& k, const unsigned char* in, size_t length, size_t* at,
+                          unsigned char* out, size_t o, size_t capacity, const uint32_t* entries) noexcept {
+  return k.decode_to_utf8(in, length, at, out, o, capacity, entries);
 }
-
-// Room a block needs: 16 characters, and the four-byte store of the last.
-inline constexpr size_t block_room(WCHAR*) noexcept { return kBlock; }
-inline constexpr size_t block_room(unsigned char*) noexcept { return 3 * kBlock + 1; }
-
-inline void copy_ascii_block(const unsigned char* in, WCHAR* out) noexcept { cp932_blocks::widen_block(in, out); }
-inline void copy_ascii_block(const unsigned char* in, unsigned char* out) noexcept { std::memcpy(out, in, kBlock); }
-
-// Decodes whole blocks from in[*at] (a character start) while a block and the
-// byte after it are input, the output has a block's room, and no character of
-// the block is a replacement. Advances *at; returns the new output position.
-// Output past that position, within capacity, may have been written.
-template <class Out>
-size_t decode_blocks(const unsigned char* in, size_t length, size_t* at, Out* out, size_t o, size_t capacity,
-                     const uint32_t* entries) noexcept {
-  using namespace cp932_blocks;
-  size_t i = *at;
-  while (length - i > kBlock && capacity - o >= block_room(out)) {
-    if (non_ascii_bytes(in + i) == 0) {
-      copy_ascii_block(in + i, out + o);
-      i += kBlock, o += kBlock;
-      continue;
-    }
-    alignas(16) uint16_t index[kBlock];
-    const unsigned pairs = block_indexes(bytes_in_text(in + i), index);
-    const unsigned starts = block_starts(pairs, 0);
-    uint32_t replaced = 0;
-    size_t n = o;
-    for (unsigned bits = starts; bits != 0; bits &= bits - 1) {
-      const uint32_t entry = entries[index[__builtin_ctz(bits)]];
-      replaced |= entry;
-      n += put_entry(entry, out + n);
-    }
-    if (replaced & kReplaced) break;
-    o = n;
-    // A pair at the last position takes the first byte of the next block.
-    i += kBlock + ((starts & pairs) >> (kBlock - 1));
-  }
-  *at = i;
-  return o;
+inline size_t encode_fast(const cp932_kernels::Kernels& k, const WCHAR* in, size_t length, size_t* at,
+                          unsigned char* out, size_t o, size_t capacity, const uint32_t* inexact) noexcept {
+  return k.encode_utf16(in, length, at, out, o, capacity, inexact);
+}
+inline size_t encode_fast(const cp932_kernels::Kernels& k, const unsigned char* in, size_t length, size_t* at,
+                          unsigned char* out, size_t o, size_t capacity, const uint32_t* inexact) noexcept {
+  return k.encode_utf8(in, length, at, out, o, capacity, inexact);
 }
 
 template <class Out>
-Cp932Result decode_counted(const unsigned char* in, size_t length, Out* out, size_t capacity,
-                           OnProblem on_problem, bool at_end) noexcept {
+Cp932Result decode_counted(const cp932_kernels::Kernels& kernels, const unsigned char* in, size_t length, Out* out,
+                           size_t capacity, OnProblem on_problem, bool at_end) noexcept {
   const uint32_t* entries = fast_entries(fast_tables(), out);
   Cp932Result r;
   size_t i = 0, o = 0;
   bool done = false;
   while (!done && i < length) {
-    o = decode_blocks(in, length, &i, out, o, capacity, entries);
+    o = decode_fast(kernels, in, length, &i, out, o, capacity, entries);
     // Then a block's worth character by character: the block with a
     // replacement, or the end of the input or of the room.
     const size_t end = length - i > kBlock ? i + kBlock : length;
@@ -267,100 +227,17 @@ Cp932Result decode_counted(const unsigned char* in, size_t length, Out* out, siz
   return r;
 }
 
-// ---- encoding, fast paths and character by character ----
-
-// Stores both bytes of a form (the second is overwritten by what follows when
-// the form has one byte) and returns its size.
-inline size_t put_form(unsigned form, unsigned char* out) noexcept {
-  out[0] = static_cast<unsigned char>(form);
-  out[1] = static_cast<unsigned char>(form >> 8);
-  return form > 0xFF ? 2 : 1;
-}
-
-// Encodes whole blocks of 16 units from in[*at] while they and their room are
-// there and every unit has an exact form. Advances *at; returns the new output
-// position. Output past it, within capacity, may have been written.
-size_t encode_fast(const WCHAR* in, size_t length, size_t* at, unsigned char* out, size_t o, size_t capacity,
-                   const FastTables& t) noexcept {
-  using namespace cp932_blocks;
-  size_t i = *at;
-  while (length - i >= kBlock && capacity - o >= 2 * kBlock) {
-    if (narrow_ascii_block(in + i, out + o)) {
-      i += kBlock, o += kBlock;
-      continue;
-    }
-    uint32_t inexact = 0;
-    size_t n = o;
-#pragma GCC unroll 16
-    for (unsigned k = 0; k < kBlock; ++k) {
-      const unsigned u = static_cast<uint16_t>(in[i + k]);
-      inexact |= t.inexact[u >> 5] >> (u & 31) & 1;
-      n += put_form(encoded_form(u), out + n);
-    }
-    if (inexact) break;
-    o = n;
-    i += kBlock;
-  }
-  *at = i;
-  return o;
-}
-
-// UTF-8: ASCII blocks are copied; other characters of one to three bytes with
-// an exact form are encoded one by one, 16 input bytes at a time, while the
-// input holds the longest sequence that may start in them and the output their
-// room. Stops at anything else (malformed input, four-byte sequences, no exact
-// form), which the caller settles.
-size_t encode_fast(const unsigned char* in, size_t length, size_t* at, unsigned char* out, size_t o,
-                   size_t capacity, const FastTables& t) noexcept {
-  using namespace cp932_blocks;
-  size_t i = *at;
-  while (length - i >= kBlock + 2 && capacity - o >= 2 * kBlock + 1) {
-    if (non_ascii_bytes(in + i) == 0) {
-      std::memcpy(out + o, in + i, kBlock);
-      i += kBlock, o += kBlock;
-      continue;
-    }
-    for (const size_t limit = i + kBlock; i < limit;) {
-      const unsigned b0 = in[i];
-      if (b0 < 0x80) {
-        out[o++] = static_cast<unsigned char>(b0);
-        ++i;
-        continue;
-      }
-      unsigned code_point, size;
-      if ((b0 & 0xF0) == 0xE0) {
-        const unsigned b1 = in[i + 1], b2 = in[i + 2];
-        code_point = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
-        // Surrogates pass here and are caught as inexact.
-        if (((b1 & 0xC0) ^ 0x80) | ((b2 & 0xC0) ^ 0x80) || code_point < 0x800) goto settle;
-        size = 3;
-      } else if ((b0 & 0xE0) == 0xC0) {
-        const unsigned b1 = in[i + 1];
-        code_point = (b0 & 0x1F) << 6 | (b1 & 0x3F);
-        if ((b1 & 0xC0) != 0x80 || code_point < 0x80) goto settle;
-        size = 2;
-      } else {
-        goto settle;
-      }
-      if (is_inexact(t, code_point)) goto settle;
-      o += put_form(encoded_form(code_point), out + o);
-      i += size;
-    }
-  }
-settle:
-  *at = i;
-  return o;
-}
+// ---- encoding, fast path and character by character ----
 
 template <class In>
-Cp932Result encode_counted(const In* in, size_t length, unsigned char* out, size_t capacity,
-                           OnProblem on_problem, bool at_end) noexcept {
-  const FastTables& tables = fast_tables();
+Cp932Result encode_counted(const cp932_kernels::Kernels& kernels, const In* in, size_t length, unsigned char* out,
+                           size_t capacity, OnProblem on_problem, bool at_end) noexcept {
+  const uint32_t* inexact = fast_tables().inexact;
   Cp932Result r;
   size_t i = 0, o = 0;
   bool done = false;
   while (!done && i < length) {
-    o = encode_fast(in, length, &i, out, o, capacity, tables);
+    o = encode_fast(kernels, in, length, &i, out, o, capacity, inexact);
     const size_t end = length - i > kBlock ? i + kBlock : length;
     while (i < end) {
       const UtfChar c = read_char(in + i, length - i, at_end);
@@ -396,24 +273,52 @@ inline unsigned char* bytes_of(char* p) noexcept { return reinterpret_cast<unsig
 
 }  // namespace
 
+namespace cp932_kernels {
+
+Cp932Result convert_sjis_to_utf16(const Kernels& kernels, const char* in, size_t length, WCHAR* out,
+                                  size_t capacity, OnProblem on_problem, bool at_end) noexcept {
+  return decode_counted(kernels, bytes_of(in), length, out, capacity, on_problem, at_end);
+}
+
+Cp932Result convert_sjis_to_utf8(const Kernels& kernels, const char* in, size_t length, char* out,
+                                 size_t capacity, OnProblem on_problem, bool at_end) noexcept {
+  return decode_counted(kernels, bytes_of(in), length, bytes_of(out), capacity, on_problem, at_end);
+}
+
+Cp932Result convert_utf16_to_sjis(const Kernels& kernels, const WCHAR* in, size_t length, char* out,
+                                  size_t capacity, OnProblem on_problem, bool at_end) noexcept {
+  return encode_counted(kernels, in, length, bytes_of(out), capacity, on_problem, at_end);
+}
+
+Cp932Result convert_utf8_to_sjis(const Kernels& kernels, const char* in, size_t length, char* out,
+                                 size_t capacity, OnProblem on_problem, bool at_end) noexcept {
+  return encode_counted(kernels, bytes_of(in), length, bytes_of(out), capacity, on_problem, at_end);
+}
+
+}  // namespace cp932_kernels
+
 Cp932Result convert_sjis_to_utf16(const char* in, size_t length, WCHAR* out, size_t capacity,
                                   OnProblem on_problem, bool at_end) noexcept {
-  return decode_counted(bytes_of(in), length, out, capacity, on_problem, at_end);
+  return cp932_kernels::convert_sjis_to_utf16(cp932_kernels::active_kernels(), in, length, out, capacity,
+                                              on_problem, at_end);
 }
 
 Cp932Result convert_sjis_to_utf8(const char* in, size_t length, char* out, size_t capacity,
                                  OnProblem on_problem, bool at_end) noexcept {
-  return decode_counted(bytes_of(in), length, bytes_of(out), capacity, on_problem, at_end);
+  return cp932_kernels::convert_sjis_to_utf8(cp932_kernels::active_kernels(), in, length, out, capacity,
+                                             on_problem, at_end);
 }
 
 Cp932Result convert_utf16_to_sjis(const WCHAR* in, size_t length, char* out, size_t capacity,
                                   OnProblem on_problem, bool at_end) noexcept {
-  return encode_counted(in, length, bytes_of(out), capacity, on_problem, at_end);
+  return cp932_kernels::convert_utf16_to_sjis(cp932_kernels::active_kernels(), in, length, out, capacity,
+                                              on_problem, at_end);
 }
 
 Cp932Result convert_utf8_to_sjis(const char* in, size_t length, char* out, size_t capacity,
                                  OnProblem on_problem, bool at_end) noexcept {
-  return encode_counted(bytes_of(in), length, bytes_of(out), capacity, on_problem, at_end);
+  return cp932_kernels::convert_utf8_to_sjis(cp932_kernels::active_kernels(), in, length, out, capacity,
+                                             on_problem, at_end);
 }
 
 }  // namespace qz
