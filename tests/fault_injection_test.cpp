@@ -347,7 +347,6 @@ struct Row {
   const char* pending = nullptr;
 };
 
-constexpr const char* kCutBack = "pending: the journal cuts a failed line back";
 constexpr const char* kEndMarkRead = "pending: a failed read of the last byte makes an appending open fail";
 
 using F = Fault;
@@ -422,11 +421,11 @@ const Row kRows[] = {
     {&kJournal, F::kNth, C::kWrite, 1, EINTR, E::kSucceeds},
     {&kJournal, F::kNth, C::kWrite, 1, EIO, E::kFails},
     {&kJournal, F::kDiskFull, C::kWrite, 0, ENOSPC, E::kFails},
-    {&kJournal, F::kDiskFull, C::kWrite, 10, ENOSPC, E::kFails, kCutBack},
+    {&kJournal, F::kDiskFull, C::kWrite, 10, ENOSPC, E::kFails},
     {&kJournal, F::kHeld, C::kOpen, 0, 0, E::kFails},
     {&kJournalNewFolder, F::kNth, C::kMkdir, 1, EINTR, E::kSucceeds},
     {&kJournalNewFolder, F::kFromNth, C::kMkdir, 1, EACCES, E::kFails},
-    {&kJournalNewFolder, F::kDiskFull, C::kWrite, 4, ENOSPC, E::kFails, kCutBack},
+    {&kJournalNewFolder, F::kDiskFull, C::kWrite, 4, ENOSPC, E::kFails},
 
     // The status channel.
     {&kStatusCreate, F::kNth, C::kOpen, 1, EINTR, E::kSucceeds},

@@ -2,6 +2,8 @@
 // named by QZ_JOURNAL_PATH (or TEMP), in either encoding.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,10 +11,12 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qzutil.h"
 #include "env_override.h"
+#include "small_disk.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -295,6 +299,61 @@ TEST_F(JournalTest, TooLongFolderOrPathWritesNothing) {
   EXPECT_EQ(lines.size(), 2u);
 }
 
+// Writers at the same instant meet the journal's exclusive open; each tries
+// again for a moment, so that no line is refused and every line is whole.
+TEST_F(JournalTest, WritersAtTheSameInstantAllGetTheirLinesIn) {
+  constexpr int kWriters = 4;
+  constexpr int kLines = 100;
+  for (const DWORD encoding : {DWORD(0), DWORD(1)}) {
+    const std::string name = "busy" + std::to_string(encoding) + ".log";
+    ASSERT_EQ(QZ_JournalOutA(name.c_str(), "first", 64, encoding, '/'), 1);
+    std::atomic<int> refused{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.emplace_back([&, w] {
+        while (!go) std::this_thread::yield();
+        for (int i = 0; i < kLines; ++i) {
+          const std::string message = "w" + std::to_string(w) + " l" + std::to_string(i);
+          if (QZ_JournalOutA(name.c_str(), message.c_str(), 64, encoding, '/') != 1) ++refused;
+        }
+      });
+    }
+    go = true;
+    for (std::thread& t : writers) t.join();
+    EXPECT_EQ(refused, 0) << "encoding " << encoding;
+    const std::string bytes = read_bytes(folder_ / name);
+    size_t lines = 0;
+    if (encoding == 0) {
+      std::vector<std::string> read;
+      ASSERT_TRUE(narrow_lines(bytes, &read));
+      for (const std::string& line : read) EXPECT_EQ(line.find(" > ", 22), std::string::npos) << line;
+      lines = read.size();
+    } else {
+      std::vector<std::u16string> read;
+      ASSERT_TRUE(wide_lines(bytes, &read));
+      lines = read.size();
+    }
+    EXPECT_EQ(lines, 1u + kWriters * kLines - static_cast<size_t>(refused)) << "encoding " << encoding;
+  }
+}
+
+// A handle that keeps the file longer than the journal's short retry still
+// makes the call fail, soon.
+TEST_F(JournalTest, AViewerThatKeepsTheFileStillMakesTheCallFailSoon) {
+  ASSERT_EQ(QZ_JournalOutA("viewed.log", "first", 64, 0, '/'), 1);
+  const std::string path = (folder_ / "viewed.log").string();
+  QZ_TEXTFILE* viewer = QZ_TextFileOpenA(path.c_str(), "r", 0);
+  ASSERT_NE(viewer, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(QZ_JournalOutA("viewed.log", "second", 64, 0, '/'), 0);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(took, 90) << "the open is tried again for a moment";
+  EXPECT_LT(took, 2000);
+  QZ_TextFileClose(viewer);
+}
+
 TEST_F(JournalTest, AJournalHeldOpenElsewhereIsNotWritten) {
   ASSERT_EQ(QZ_JournalOutA("held.log", "first", 64, 0, '/'), 1);
   const fs::path path = folder_ / "held.log";
@@ -348,6 +407,60 @@ TEST_F(JournalTest, ALineThatCannotBeWrittenReturnsZero) {
   }
   if (tried == 0) GTEST_SKIP() << "no always-full device opens at " << full;
 }
+
+#ifndef _WIN32
+// Linux: a line that meets a full disk is refused and cut back out of the
+// file, which is left as it was (a file the call created stays empty); once
+// there is room the next line follows the earlier ones directly.
+TEST(JournalFullDisk, ARefusedLineLeavesTheFileAsItWas) {
+  const qztest::SmallDiskOutcome outcome = qztest::run_on_small_disk(64, [](const fs::path& disk) -> std::string {
+    EnvOverride journal_path("QZ_JOURNAL_PATH", disk.string().c_str());
+    std::string failures;
+    const std::string long_message(6000, 'm');
+    const qztest::wstring wide_message(long_message.begin(), long_message.end());
+    for (const DWORD encoding : {DWORD(0), DWORD(1)}) {
+      const std::string name = "full" + std::to_string(encoding) + ".log";
+      const std::string fresh = "fresh" + std::to_string(encoding) + ".log";
+      const qztest::wstring wide_fresh(fresh.begin(), fresh.end());
+      if (QZ_JournalOutA(name.c_str(), "first", 64, encoding, '/') != 1) return "the first line failed";
+      const std::string before = read_bytes(disk / name);
+      // Full, but for the rest of the journal's last page (some 4,000 bytes).
+      if (!qztest::fill_disk_leaving(disk, 0)) return "the disk could not be filled";
+      const std::string what = " (encoding " + std::to_string(encoding) + ")";
+      if (QZ_JournalOutA(name.c_str(), long_message.c_str(), 7000, encoding, '/') != 0)
+        failures += "a line too long for the disk was reported written" + what + "; ";
+      if (read_bytes(disk / name) != before) failures += "the refused line left bytes behind" + what + "; ";
+      if (QZ_JournalOutW(wide_fresh.c_str(), wide_message.c_str(), 7000, encoding, WCHAR('/')) != 0)
+        failures += "a line too long for the disk was reported written to a new file" + what + "; ";
+      std::error_code error;
+      if (fs::exists(disk / fresh) && fs::file_size(disk / fresh, error) != 0)
+        failures += "the new file is not empty" + what + "; ";
+      fs::remove(disk / "filler");
+      if (QZ_JournalOutA(name.c_str(), "third", 64, encoding, '/') != 1 ||
+          QZ_JournalOutA(fresh.c_str(), "again", 64, encoding, '/') != 1)
+        failures += "a line after freeing space failed" + what + "; ";
+      const std::string bytes = read_bytes(disk / name);
+      const std::string again = read_bytes(disk / fresh);
+      if (encoding == 0) {
+        std::vector<std::string> lines, fresh_lines;
+        if (!narrow_lines(bytes, &lines) || lines.size() != 2 || !has_stamp(lines[1], '/', std::string("third")) ||
+            !narrow_lines(again, &fresh_lines) || fresh_lines.size() != 1)
+          failures += "the lines are not whole" + what + ": " + bytes.substr(0, 80) + "; ";
+      } else {
+        std::vector<std::u16string> lines, fresh_lines;
+        if (!wide_lines(bytes, &lines) || lines.size() != 2 || !has_stamp(lines[1], '/', std::u16string(u"third")) ||
+            !wide_lines(again, &fresh_lines) || fresh_lines.size() != 1)
+          failures += "the lines are not whole, or the mark is missing" + what + "; ";
+      }
+      fs::remove(disk / name);
+      fs::remove(disk / fresh);
+    }
+    return failures;
+  });
+  if (!outcome.ran) GTEST_SKIP() << "no small disk here: " << outcome.message;
+  EXPECT_EQ(outcome.message, "");
+}
+#endif
 
 TEST_F(JournalTest, NullArgumentsWriteNothing) {
   EXPECT_EQ(QZ_JournalOutA(nullptr, "x", 64, 0, '/'), 0);

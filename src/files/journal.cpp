@@ -1,16 +1,22 @@
 // The journal: one call appends one time-stamped line "date time > message" to
 // a text file in the folder named by QZ_JOURNAL_PATH (or TEMP), creating the
-// missing folders. The file is opened and closed within the call.
-#include <cstdio>
+// missing folders. The file is opened and closed within the call, and held
+// alone meanwhile: an open refused because another handle holds the file is
+// tried again for a short while, and a line the file did not take whole is cut
+// back out of it, so that a line is in the journal whole or not at all.
 #include <cstring>
 
-#include "runtime/literal.h"
+#include "datetime/formatting.h"
+#include "files/queries.h"
+#include "files/text_file.h"
 #include "frame/allocator.h"
 #include "frame/cp932.h"
 #include "frame/text.h"
+#include "paths/path_parts.h"
 #include "platform/os.h"
 #include "runtime/bounded.h"
 #include "runtime/format.h"
+#include "runtime/literal.h"
 
 namespace qz {
 namespace {
@@ -20,24 +26,32 @@ constexpr int kPathCapacity = 260;
 // Capacity of the date and the time texts.
 constexpr int kStampCapacity = 64;
 
-// The library calls the journal builds on, for either character width.
-int current_date(char* buffer, char separator) noexcept { return QZ_CurrentDateStringA(buffer, separator); }
-int current_date(WCHAR* buffer, WCHAR separator) noexcept { return QZ_CurrentDateStringW(buffer, separator); }
-int current_time(char* buffer) noexcept { return QZ_CurrentTimeStringA(buffer); }
-int current_time(WCHAR* buffer) noexcept { return QZ_CurrentTimeStringW(buffer); }
-int directory_name(const char* path, char* buffer) noexcept { return QZ_GetDirectoryNameA(path, buffer, kPathCapacity); }
-int directory_name(const WCHAR* path, WCHAR* buffer) noexcept { return QZ_GetDirectoryNameW(path, buffer, kPathCapacity); }
-int check_directory(const char* path) noexcept { return QZ_CheckDirectoryA(path); }
-int check_directory(const WCHAR* path) noexcept { return QZ_CheckDirectoryW(path); }
-int create_directory(const char* path) noexcept { return QZ_CreateDirectoryA(path); }
-int create_directory(const WCHAR* path) noexcept { return QZ_CreateDirectoryW(path); }
-QZ_TEXTFILE* open_text(const char* path, DWORD encoding) noexcept { return QZ_TextFileOpenA(path, "a", encoding); }
-QZ_TEXTFILE* open_text(const WCHAR* path, DWORD encoding) noexcept {
-  static constexpr auto kAppend = literal<WCHAR>("a");
-  return QZ_TextFileOpenW(path, kAppend.text, encoding);
+// How long an open refused by the sharing of another handle (another writer of
+// the journal at the same instant) is tried again, in milliseconds of pauses
+// that start at kFirstPauseMs and double up to kLongestPauseMs: short enough
+// that a writer who has waited long still gets its turn among writers who
+// came later. A viewer that holds the file longer still makes the call fail,
+// as the file's sharing says.
+constexpr uint32_t kSharingRetryMs = 100;
+constexpr uint32_t kFirstPauseMs = 1;
+constexpr uint32_t kLongestPauseMs = 4;
+
+// Opens path for appending; an open that another handle's sharing refuses is
+// tried again until kSharingRetryMs of pauses have passed. *error tells why the
+// last open failed.
+template <class C>
+QZ_TEXTFILE* open_for_appending(const C* path, DWORD encoding, os::FsError* error) noexcept {
+  static constexpr auto kAppend = literal<C>("a");
+  uint32_t paused = 0;
+  for (uint32_t pause = kFirstPauseMs;; pause = pause * 2 < kLongestPauseMs ? pause * 2 : kLongestPauseMs) {
+    *error = os::FsError::kNone;
+    QZ_TEXTFILE* file = text_file_open(path, kAppend.text, encoding, error);
+    if (file != nullptr || *error != os::FsError::kSharingViolation || paused >= kSharingRetryMs) return file;
+    if (pause > kSharingRetryMs - paused) pause = kSharingRetryMs - paused;
+    os::sleep_milliseconds(pause);
+    paused += pause;
+  }
 }
-int put_line(QZ_TEXTFILE* file, const char* text) noexcept { return QZ_TextFilePutsA(file, text); }
-int put_line(QZ_TEXTFILE* file, const WCHAR* text) noexcept { return QZ_TextFilePutsW(file, text); }
 
 // Units of a terminated text: the C library's strlen for narrow texts.
 size_t units_of(const char* text) noexcept { return std::strlen(text); }
@@ -97,21 +111,26 @@ int append_line(const C* name, const C* line, DWORD encoding) noexcept {
   // common case (the folder exists) two file-system calls. When it is
   // missing, every missing level is created and the open tried once more; a
   // file held elsewhere in an existing folder is not retried.
-  QZ_TEXTFILE* file = open_text(path, encoding);
+  os::FsError error = os::FsError::kNone;
+  QZ_TEXTFILE* file = open_for_appending(path, encoding, &error);
   if (file == nullptr) {
+    if (error == os::FsError::kSharingViolation) return 0;
     C journal_dir[kPathCapacity] = {};
-    if (directory_name(path, journal_dir) < 0) journal_dir[0] = 0;
+    if (directory_name(path, journal_dir, kPathCapacity) < 0) journal_dir[0] = 0;
     if (check_directory(journal_dir) != 0) return 0;
-    create_directory(journal_dir);
-    file = open_text(path, encoding);
+    create_directory_tree(journal_dir);
+    file = open_for_appending(path, encoding, &error);
     if (file == nullptr) return 0;
   }
   // The line may still sit in the stream's buffer, and the close reports
   // nothing: only a flush that succeeds says the line reached the file (a full
-  // disk shows only here).
-  int result = put_line(file, line);
-  if (std::fflush(QZ_TextFileHandle(file)) != 0) result = 0;
-  QZ_TextFileClose(file);
+  // disk shows only here). A line that did not reach it whole is cut back out,
+  // while the file is still held alone, so that no fragment of it stays for
+  // the next line to be glued to.
+  int result = text_file_put_line(file, line);
+  if (!text_file_flush(file)) result = 0;
+  if (result == 0) text_file_cut_back(file);
+  text_file_close(file);
   return result;
 }
 
@@ -124,8 +143,8 @@ int journal_out(const C* name, const C* message, DWORD capacity, DWORD encoding,
   if (name == nullptr || message == nullptr) return 0;
   C date[kStampCapacity] = {};
   C time[kStampCapacity] = {};
-  current_date(date, separator);
-  current_time(time);
+  format_current_date(date, separator);
+  format_current_time(time);
 
   // The line is formed first: one that does not fit in `capacity` is refused
   // before anything is created or opened.

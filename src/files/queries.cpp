@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "files/file_path.h"
+#include "files/queries.h"
 #include "frame/text.h"
 #include "platform/os.h"
 #include "runtime/bounded.h"
@@ -15,14 +16,6 @@ template <class C>
 int check_file(const C* path) noexcept {
   WCHAR wide[kMaxPath];
   return wide_path(path, wide) && os::find_first_match(wide) ? 1 : 0;
-}
-
-// Answers from the folder's own state; the current directory is never changed,
-// so that no other thread's relative paths are misdirected meanwhile.
-template <class C>
-int check_directory(const C* path) noexcept {
-  WCHAR wide[kMaxPath];
-  return wide_path(path, wide) && os::directory_can_be_entered(wide) ? 1 : 0;
 }
 
 // The character at p separates folders: a backslash or a slash (never half of
@@ -37,6 +30,18 @@ bool create_one(const C* path) noexcept {
   WCHAR wide[kMaxPath];
   return wide_path(path, wide) && os::create_directory(wide);
 }
+
+}  // namespace
+
+// Answers from the folder's own state; the current directory is never changed,
+// so that no other thread's relative paths are misdirected meanwhile.
+template <class C>
+int check_directory(const C* path) noexcept {
+  WCHAR wide[kMaxPath];
+  return wide_path(path, wide) && os::directory_can_be_entered(wide) ? 1 : 0;
+}
+template int check_directory(const char* path) noexcept;
+template int check_directory(const WCHAR* path) noexcept;
 
 // Creates every level of the path from the outside in, cutting at each
 // separator (backslash or slash) but never at the one right after a colon (the
@@ -63,6 +68,10 @@ int create_directory_tree(const C* path) noexcept {
   }
   return create_one(work) ? 1 : 0;
 }
+template int create_directory_tree(const char* path) noexcept;
+template int create_directory_tree(const WCHAR* path) noexcept;
+
+namespace {
 
 template <class C>
 DWORD get_file_size(const C* path, LARGE_INTEGER* file_size) noexcept {

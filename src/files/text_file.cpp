@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "files/file_path.h"
+#include "files/text_file.h"
 #include "frame/allocator.h"
 #include "frame/cp932.h"
 #include "frame/text.h"
@@ -90,7 +91,7 @@ static_assert(std::is_standard_layout_v<TextFileRecord>, "the public fields come
 TextFileRecord* record_of(QZ_TEXTFILE* file) noexcept { return reinterpret_cast<TextFileRecord*>(file); }
 
 template <class C>
-QZ_TEXTFILE* open_text_file(const C* path, const C* mode, DWORD encoding) noexcept {
+QZ_TEXTFILE* open_text_file(const C* path, const C* mode, DWORD encoding, os::FsError* error = nullptr) noexcept {
   if (mode == nullptr) return nullptr;
   static constexpr auto kText = literal<C>("t");
   C mode_text[kModeCapacity];
@@ -101,7 +102,7 @@ QZ_TEXTFILE* open_text_file(const C* path, const C* mode, DWORD encoding) noexce
   os::TextStreamMode stream_mode;
   WCHAR wide[kMaxPath];
   if (!parse_mode(mode_text, &stream_mode) || !wide_path(path, wide)) return nullptr;
-  os::TextStream* stream = os::open_text_stream(wide, stream_mode);
+  os::TextStream* stream = os::open_text_stream(wide, stream_mode, error);
   if (stream == nullptr) return nullptr;
   TextFileRecord* record = allocate_array<TextFileRecord>(1);
   if (record == nullptr) {
@@ -297,6 +298,31 @@ int put_line(QZ_TEXTFILE* file, const char* text) noexcept {
 }
 
 }  // namespace
+
+QZ_TEXTFILE* text_file_open(const char* path, const char* mode, DWORD encoding, os::FsError* error) noexcept {
+  return open_text_file(path, mode, encoding, error);
+}
+QZ_TEXTFILE* text_file_open(const WCHAR* path, const WCHAR* mode, DWORD encoding, os::FsError* error) noexcept {
+  return open_text_file(path, mode, encoding, error);
+}
+
+int text_file_put_line(QZ_TEXTFILE* file, const char* text) noexcept { return put_line(file, text); }
+int text_file_put_line(QZ_TEXTFILE* file, const WCHAR* text) noexcept { return put_line(file, text); }
+
+bool text_file_flush(QZ_TEXTFILE* file) noexcept { return std::fflush(file->stream) == 0; }
+
+bool text_file_cut_back(QZ_TEXTFILE* file) noexcept {
+  os::TextStream* stream = record_of(file)->stream;
+  return os::cut_text_stream(stream, os::stream_size_at_open(stream));
+}
+
+void text_file_close(QZ_TEXTFILE* file) noexcept {
+  if (file == nullptr) return;
+  TextFileRecord* record = record_of(file);
+  os::close_text_stream(record->stream);
+  release(record);
+}
+
 }  // namespace qz
 
 extern "C" {
@@ -308,12 +334,7 @@ QZ_API QZ_TEXTFILE* QZ_TextFileOpenW(const WCHAR* path, const WCHAR* mode, DWORD
   return qz::open_text_file(path, mode, encoding);
 }
 
-QZ_API void QZ_TextFileClose(QZ_TEXTFILE* file) {
-  if (file == nullptr) return;
-  qz::TextFileRecord* record = qz::record_of(file);
-  qz::os::close_text_stream(record->stream);
-  qz::release(record);
-}
+QZ_API void QZ_TextFileClose(QZ_TEXTFILE* file) { qz::text_file_close(file); }
 
 QZ_API int QZ_TextFileGetsA(QZ_TEXTFILE* file, char* buffer, int capacity) {
   return qz::get_line(file, buffer, capacity);

@@ -31,7 +31,7 @@ StreamEncoding read_bom(FileHandle file, int64_t* length) noexcept {
 }  // namespace
 
 FileHandle start_text_file(const WCHAR* path, const TextStreamMode& mode, StreamEncoding* encoding,
-                           FsError* error) noexcept {
+                           FsError* error, uint64_t* size_before) noexcept {
   // A read-only stream shares with readers; any stream that writes shares with
   // nobody. Streams that write also read, to find a byte-order mark or a final
   // Ctrl-Z.
@@ -43,6 +43,11 @@ FileHandle start_text_file(const WCHAR* path, const TextStreamMode& mode, Stream
   if (mode.how == TextOpen::kAppend) disposition = Disposition::kOpenAlways;
   FileHandle file = open_file(path, access, share, disposition, error);
   if (!file) return nullptr;
+  if (size_before && !file_size(file, size_before)) {
+    close_file(file);
+    if (error) *error = FsError::kOther;
+    return nullptr;
+  }
 
   // The size matters to a Unicode stream (a byte-order mark to write or read)
   // and to appending with reading (a final Ctrl-Z); a narrow stream that only

@@ -11,8 +11,9 @@ namespace qz::os {
 enum class StreamEncoding { kNarrow, kUtf16, kUtf8 };
 
 // Opens path for the stream; null on failure. *encoding receives how the
-// stream's text is stored in the file.
+// stream's text is stored in the file; *size_before (if given) the file's
+// length before the open wrote anything to it (0 for a file it created).
 FileHandle start_text_file(const WCHAR* path, const TextStreamMode& mode, StreamEncoding* encoding,
-                           FsError* error) noexcept;
+                           FsError* error, uint64_t* size_before = nullptr) noexcept;
 
 }  // namespace qz::os

@@ -70,6 +70,16 @@ WCHAR* read_line(TextStream* stream, WCHAR* buffer, int capacity, size_t* length
 // that read and this call.
 void unread_unit(TextStream* stream, WCHAR unit) noexcept;
 
+// The length the file of a stream opened for appending had before the open
+// wrote anything to it (a byte-order mark): 0 for a file the open created.
+uint64_t stream_size_at_open(const TextStream* stream) noexcept;
+
+// Cuts the file of a stream that writes back to `size` bytes and drops what
+// the stream still holds unwritten, so that a write that failed leaves no part
+// of its text in the file (the caller holds the file alone); the stream is then
+// only to be closed. False when the file could not be cut.
+bool cut_text_stream(TextStream* stream, uint64_t size) noexcept;
+
 // fputs / fputws of a terminated text of `length` units; true when all were
 // written. The wide write of a narrow stream writes units up to 0xFF as bytes
 // and fails at any other (setting the error indicator); the narrow write to a

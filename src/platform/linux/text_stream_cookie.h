@@ -44,6 +44,7 @@ struct TextStream {
   bool unicode = false;    // opened for UTF-16 units
   bool readable = false;   // glibc unbuffered, reads through the block
   bool append = false;
+  uint64_t size_at_open = 0;  // appending: the file's length before the open wrote to it
   bool at_ctrl_z = false;  // a Ctrl-Z ended the text; cleared by a seek
   bool raw_eof = false;    // the last fill found the end of the file
   Answer answer = Answer::kText;

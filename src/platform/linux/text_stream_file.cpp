@@ -129,7 +129,8 @@ TextStream* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsEr
     return nullptr;
   }
   TextStream* c = new (block) TextStream;
-  c->file = start_text_file(path, mode, &c->encoding, error);
+  c->file = start_text_file(path, mode, &c->encoding, error,
+                            mode.how == TextOpen::kAppend ? &c->size_at_open : nullptr);
   if (!c->file) {
     destroy(c);
     return nullptr;
@@ -182,6 +183,17 @@ char* read_line(TextStream* stream, char* buffer, int capacity, size_t* length) 
 
 WCHAR* read_line(TextStream* stream, WCHAR* buffer, int capacity, size_t* length) noexcept {
   return read_line_of(stream, buffer, capacity, length);
+}
+
+uint64_t stream_size_at_open(const TextStream* stream) noexcept { return stream->size_at_open; }
+
+bool cut_text_stream(TextStream* stream, uint64_t size) noexcept {
+  // Nothing held may reach the file after the cut: glibc's buffer, half a
+  // unit, a high surrogate the close would complete.
+  __fpurge(stream->stream);
+  stream->high_surrogate = 0;
+  forget_read_ahead(stream);
+  return seek_file(stream->file, static_cast<int64_t>(size), Whence::kBegin) && truncate_file(stream->file);
 }
 
 bool write_text(TextStream* stream, const char* text, size_t length) noexcept {

@@ -27,6 +27,7 @@ struct TextStream {
   // Opened for writing only: a read fails without reaching the runtime's
   // buffer logic, whose answer differs between runtimes.
   bool write_only = false;
+  uint64_t size_at_open = 0;  // appending: the file's length before the open wrote to it
 };
 
 TextStream* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsError* error) noexcept {
@@ -37,7 +38,8 @@ TextStream* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsEr
   }
   TextStream* stream = new (block) TextStream;
   StreamEncoding encoding = StreamEncoding::kNarrow;
-  FileHandle file = start_text_file(path, mode, &encoding, error);
+  FileHandle file = start_text_file(path, mode, &encoding, error,
+                                    mode.how == TextOpen::kAppend ? &stream->size_at_open : nullptr);
   if (!file) {
     release(stream);
     return nullptr;
@@ -155,6 +157,18 @@ void unread_unit(TextStream* stream, WCHAR unit) noexcept {
   } else {
     ungetc(static_cast<unsigned char>(unit), stream->file);
   }
+}
+
+uint64_t stream_size_at_open(const TextStream* stream) noexcept { return stream->size_at_open; }
+
+bool cut_text_stream(TextStream* stream, uint64_t size) noexcept {
+  // The runtime empties its buffer after a flush whether the write worked or
+  // not, so nothing it held reaches the file after the cut.
+  fflush(stream->file);
+  const intptr_t handle = _get_osfhandle(_fileno(stream->file));
+  if (handle == -1) return false;
+  const FileHandle file = reinterpret_cast<FileHandle>(handle);
+  return seek_file(file, static_cast<int64_t>(size), Whence::kBegin) && truncate_file(file);
 }
 
 bool write_text(TextStream* stream, const char* text, size_t length) noexcept {
