@@ -169,7 +169,7 @@ int read_straight(TextFileRecord* record, C* buffer, int capacity) noexcept {
 // at most one unit, so it always fits. A capacity of 2 holds one character of
 // either size: a lead byte read alone fetches its second byte too.
 int read_converted(TextFileRecord* record, WCHAR* buffer, int capacity) noexcept {
-  WorkText<char> piece(static_cast<size_t>(capacity) + 1);
+  WorkText<char> piece(capacity == 2 ? 3 : static_cast<size_t>(capacity));
   if (piece.get() == nullptr) return read_result(record, buffer, false);
   char* text = piece.get();
   size_t length = 0;
@@ -361,6 +361,11 @@ QZ_API int QZ_TextFileSeek(QZ_TEXTFILE* file, int offset, int origin) {
   return std::fseek(file->stream, offset, origin) == 0 ? 1 : 0;
 }
 
-QZ_API FILE* QZ_TextFileHandle(QZ_TEXTFILE* file) { return file != nullptr ? file->stream : nullptr; }
+// The caller may now use the stream itself; the line reads honour what it
+// pushes back with ungetc from here on.
+QZ_API FILE* QZ_TextFileHandle(QZ_TEXTFILE* file) {
+  if (file == nullptr || file->stream == nullptr) return nullptr;
+  return qz::os::hand_out_file(qz::record_of(file)->stream);
+}
 
 }  // extern "C"

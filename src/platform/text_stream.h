@@ -12,8 +12,8 @@
 //    other stream shares it with nobody.
 //  - End-of-file and error indicators are the FILE's own, sticky until a seek
 //    or clearerr(); the caller may mix its own stdio calls on the FILE with the
-//    functions here, ungetc included: a unit pushed back is the first unit of
-//    the next line read.
+//    functions here, ungetc included: a unit pushed back on a FILE handed out
+//    with hand_out_file is the first unit of the next line read.
 #pragma once
 
 #include <cstdio>
@@ -42,8 +42,12 @@ TextStream* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsEr
 // buffered was written. Accepts null.
 bool close_text_stream(TextStream* stream) noexcept;
 
-// The stream's FILE, for the caller's own stdio calls; owned by the stream.
+// The stream's FILE; owned by the stream.
 FILE* stream_file(const TextStream* stream) noexcept;
+
+// The stream's FILE for the caller's own stdio calls: from now on the line
+// reads take first what the caller pushes back with ungetc.
+FILE* hand_out_file(TextStream* stream) noexcept;
 
 // feof / ferror of the stream's FILE.
 bool stream_at_end(const TextStream* stream) noexcept;

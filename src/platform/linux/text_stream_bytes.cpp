@@ -26,9 +26,13 @@ bool fill(TextStream* c, size_t want) noexcept {
   if (c->raw_end - c->raw_pos >= want || c->raw_eof) return true;
   const size_t left = c->raw_end - c->raw_pos;
   std::memmove(c->raw, c->raw + c->raw_pos, left);
+  if (c->mark_valid && c->mark_pos >= c->raw_pos) {
+    c->mark_pos -= c->raw_pos;
+  } else {
+    c->mark_valid = false;
+  }
   c->raw_pos = 0;
   c->raw_end = left;
-  c->last_unit_valid = false;
   while (c->raw_end - c->raw_pos < want) {
     size_t got = 0;
     if (!read_file(c->file, c->raw + c->raw_end, kRawSize - c->raw_end, &got)) return false;
@@ -83,18 +87,12 @@ size_t find_special_unit(const unsigned char* p, size_t count) noexcept {
 
 Next next_unit(TextStream* c, unsigned* unit) noexcept {
   if (c->pending_unit) {
-    c->last_unit_pos = c->raw_pos;
-    c->last_unit_pending = c->pending_unit;
-    c->last_unit_valid = true;
     *unit = c->pending_unit;
     c->pending_unit = 0;
     return Next::kUnit;
   }
   if (c->at_ctrl_z) return Next::kEnd;
   if (!fill(c, 5)) return Next::kError;
-  c->last_unit_pos = c->raw_pos;
-  c->last_unit_pending = 0;
-  c->last_unit_valid = true;
   const unsigned char* p = c->raw + c->raw_pos;
   const size_t have = c->raw_end - c->raw_pos;
   if (c->encoding == StreamEncoding::kUtf16) {
@@ -151,7 +149,7 @@ void forget_read_ahead(TextStream* c) noexcept {
   c->pending_byte = -1;
   c->odd_byte = -1;
   c->at_ctrl_z = false;
-  c->last_unit_valid = false;
+  c->mark_valid = false;
 }
 
 // ---- Writing: units to raw bytes -------------------------------------------
@@ -186,7 +184,7 @@ class RawWriter {
     }
     c_->raw_pos = c_->raw_end = 0;
     c_->raw_eof = false;
-    c_->last_unit_valid = false;
+    c_->mark_valid = false;
     size_t done = 0;
     const bool ok = (c_->append ? append_file(c_->file, block_, used_, &done)
                                 : write_file(c_->file, block_, used_, &done)) &&

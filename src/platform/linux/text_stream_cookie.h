@@ -48,8 +48,9 @@ struct TextStream {
   bool at_ctrl_z = false;  // a Ctrl-Z ended the text; cleared by a seek
   bool raw_eof = false;    // the last fill found the end of the file
   Answer answer = Answer::kText;
+  bool handed_out = false;  // the caller has the FILE and may push units back
   bool glibc_read = false;  // set by each read glibc makes through the cookie
-  bool last_from_pushback = false;  // the last line read ended in units glibc held
+  size_t pushed_back = 0;   // units of the last line read that glibc held
   // Bytes read from the file and not yet consumed. A stream that only writes
   // never reads: glibc's buffer of untranslated text lives here then.
   unsigned char raw[kRawSize];
@@ -57,11 +58,12 @@ struct TextStream {
   size_t raw_end = 0;
   // A unit decoded but not yet handed out: the low surrogate of a UTF-8 pair.
   unsigned pending_unit = 0;
-  // Where the last unit that next_unit handed out began, so that it can be
-  // given back: the block position and the pending unit before it.
-  size_t last_unit_pos = 0;
-  unsigned last_unit_pending = 0;
-  bool last_unit_valid = false;
+  // Where the last line read began in the block, so that a unit read alone can
+  // be given back: the block position (moved along by fill) and the pending
+  // unit then.
+  size_t mark_pos = 0;
+  unsigned mark_pending = 0;
+  bool mark_valid = false;
   // The FILE's byte view of a Unicode stream: a unit's second byte still to go.
   int pending_byte = -1;
   // Unicode writes through the FILE: a unit's first byte, and a high surrogate
@@ -84,7 +86,7 @@ size_t find_special(const unsigned char* p, size_t count) noexcept;
 size_t find_special_unit(const unsigned char* p, size_t count) noexcept;
 
 // The next unit of text of any encoding, with CR LF taken as LF and Ctrl-Z as
-// the end; records where it began (last_unit_*).
+// the end.
 Next next_unit(TextStream* c, unsigned* unit) noexcept;
 
 // Translates `size` bytes of the stream's units (bytes, or UTF-16LE units) and

@@ -4,9 +4,9 @@
 // used (stdio_ext.h's __fpending included): glibc's FILE stays opaque.
 //
 // A stream that reads is unbuffered on glibc's side: each read glibc makes
-// takes one unit through the cookie, ftell and fseek always reach the cookie's
+// takes units through the cookie, ftell and fseek always reach the cookie's
 // seek (glibc keeps no offset of its own for cookie streams), and the line
-// reader takes the rest of a line from the cookie's block. A stream that only
+// reader takes the text of a line from the cookie's block. A stream that only
 // writes lets glibc collect the untranslated text in the cookie's block; the
 // cookie translates it on its way to the file, and ftell adds what the held
 // text will grow by. A failed write is dropped with the call that failed, and
@@ -166,6 +166,11 @@ TextStream* open_text_stream(const WCHAR* path, const TextStreamMode& mode, FsEr
 bool close_text_stream(TextStream* stream) noexcept { return stream && fclose(stream->stream) == 0; }
 
 FILE* stream_file(const TextStream* stream) noexcept { return stream->stream; }
+
+FILE* hand_out_file(TextStream* stream) noexcept {
+  stream->handed_out = true;
+  return stream->stream;
+}
 
 bool stream_at_end(const TextStream* stream) noexcept {
   return (__libc_single_threaded ? feof_unlocked(stream->stream) : feof(stream->stream)) != 0;

@@ -2,13 +2,15 @@
 // mode, taking each line's text from the cookie's raw block directly instead
 // of unit by unit through glibc.
 //
-// glibc sees one read per line: the line's first unit is asked of glibc, so
-// that units a caller pushed back with ungetc (which glibc holds) come first,
-// and a read at the end of the text or after a failure lets glibc set the
-// FILE's own indicator. Once glibc passes a read on to the cookie, nothing is
-// pushed back any more and the rest of the line comes from the block. A narrow
-// piece cut short by the capacity never ends on a lead byte: that byte goes
-// back to the block.
+// The text comes from the block; at the end of the text, or on a failure, one
+// read through glibc that the cookie answers with 0 or -1 sets the FILE's own
+// indicator. Once the FILE has been handed out to the caller, the line's first
+// units are asked of glibc, so that units the caller pushed back with ungetc
+// (which glibc holds) come first; when glibc passes a read on to the cookie,
+// nothing is pushed back any more and the rest comes from the block. (That
+// read costs about as much as the rest of a short line, so it is made only for
+// a FILE the caller may have used.) A narrow piece cut short by the capacity
+// never ends on a lead byte: that byte goes back to the block.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -117,13 +119,6 @@ size_t read_wide_line(TextStream* c, WCHAR* out, size_t room, Next* ended) noexc
   return n;
 }
 
-size_t read_from_block(TextStream* c, char* out, size_t room, Next* ended) noexcept {
-  return read_narrow_line(c, out, room, ended);
-}
-size_t read_from_block(TextStream* c, WCHAR* out, size_t room, Next* ended) noexcept {
-  return read_wide_line(c, out, room, ended);
-}
-
 // True when the last byte of text[0, length) is the lead byte of a character
 // whose second byte is not in the text: the text is walked from its start, a
 // lead byte taking the byte after it.
@@ -131,6 +126,13 @@ bool ends_inside_character(const char* text, size_t length) noexcept {
   size_t i = 0;
   while (i + 1 < length) i += is_lead_byte(static_cast<unsigned char>(text[i])) ? 2 : 1;
   return i + 1 == length && is_lead_byte(static_cast<unsigned char>(text[i]));
+}
+
+size_t read_from_block(TextStream* c, char* out, size_t room, Next* ended) noexcept {
+  return read_narrow_line(c, out, room, ended);
+}
+size_t read_from_block(TextStream* c, WCHAR* out, size_t room, Next* ended) noexcept {
+  return read_wide_line(c, out, room, ended);
 }
 
 // The next unit glibc hands out: a unit pushed back, or the first unit the
@@ -158,24 +160,32 @@ C* read_locked(TextStream* c, C* buffer, size_t room, size_t* length) noexcept {
   c->raw_eof = false;                         // the file may have grown since
   // Half a unit taken through the FILE: the line starts at the next whole unit.
   c->pending_byte = -1;
+  c->mark_pos = c->raw_pos;
+  c->mark_pending = c->pending_unit;
+  c->mark_valid = true;
   size_t n = 0;
   size_t pushed_back = 0;  // units at the start that glibc held
   bool line_end = false;
-  bool from_cookie = false;
-  while (n < room) {
-    const int unit = unit_through_glibc<C>(c);
-    if (unit == EOF) break;  // glibc has set its indicator
-    buffer[n++] = static_cast<C>(unit);
-    from_cookie = c->glibc_read;
-    if (!from_cookie) ++pushed_back;
-    if (unit == static_cast<int>(kLf)) {
-      line_end = true;
-      break;
+  bool from_block = true;
+  if (c->handed_out) {
+    from_block = false;
+    while (n < room) {
+      const int unit = unit_through_glibc<C>(c);
+      if (unit == EOF) break;  // glibc has set its indicator
+      buffer[n++] = static_cast<C>(unit);
+      if (!c->glibc_read) ++pushed_back;
+      if (unit == static_cast<int>(kLf)) {
+        line_end = true;
+        break;
+      }
+      if (c->glibc_read) {
+        from_block = true;
+        break;
+      }
     }
-    if (from_cookie) break;
   }
-  c->last_from_pushback = !from_cookie;
-  if (from_cookie && !line_end && n < room) {
+  c->pushed_back = pushed_back;
+  if (from_block && !line_end && n < room) {
     Next ended = Next::kUnit;
     n += read_from_block(c, buffer + n, room - n, &ended);
     if (ended == Next::kEnd) set_indicator(c, Answer::kEnd);
@@ -184,10 +194,10 @@ C* read_locked(TextStream* c, C* buffer, size_t room, size_t* length) noexcept {
   }
   if constexpr (sizeof(C) == 1) {
     // A piece cut by the capacity gives back a lead byte that would end it.
-    if (!line_end && n == room && room >= 2 && !feof_unlocked(stream) && ends_inside_character(buffer, n)) {
+    if (!line_end && n == room && room >= 2 && ends_inside_character(buffer, n)) {
       --n;
       if (n >= pushed_back) {
-        c->raw_pos -= 1;
+        c->raw_pos -= 1;  // copied from the block last
       } else {
         ungetc(static_cast<unsigned char>(buffer[n]), stream);
       }
@@ -215,12 +225,13 @@ template char* read_line_from_block(TextStream*, char*, int, size_t*) noexcept;
 template WCHAR* read_line_from_block(TextStream*, WCHAR*, int, size_t*) noexcept;
 
 void unread_unit(TextStream* c, WCHAR unit) noexcept {
-  if (!c->last_from_pushback && c->last_unit_valid) {
+  if (c->pushed_back == 0 && c->mark_valid) {
     // Back to where the unit began in the block.
-    c->raw_pos = c->last_unit_pos;
-    c->pending_unit = c->last_unit_pending;
+    c->raw_pos = c->mark_pos;
+    c->pending_unit = c->mark_pending;
     c->pending_byte = -1;
-    c->last_unit_valid = false;
+    c->at_ctrl_z = false;
+    c->mark_valid = false;
     return;
   }
   // The unit was one the caller had pushed back: it goes back to glibc.

@@ -79,6 +79,7 @@ bool close_text_stream(TextStream* stream) noexcept {
 }
 
 FILE* stream_file(const TextStream* stream) noexcept { return stream->file; }
+FILE* hand_out_file(TextStream* stream) noexcept { return stream->file; }
 bool stream_at_end(const TextStream* stream) noexcept { return feof(stream->file) != 0; }
 bool stream_failed(const TextStream* stream) noexcept { return ferror(stream->file) != 0; }
 
