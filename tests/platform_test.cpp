@@ -4,8 +4,9 @@
 //
 // Sections: helper processes; sharing between handles and processes; deletion
 // while held; write stamps; change notification; environment; command line;
-// clock; the Linux backend's own rules (file names that are not UTF-8, FIFOs
-// and sockets, devices).
+// clock; text streams (the caller's stdio calls on QZ_TextFileHandle mixed with
+// the line functions); the Linux backend's own rules (file names that are not
+// UTF-8, FIFOs and sockets, devices).
 //
 // The other side of a cross-process case is this program started again in a
 // helper mode ("--platform-helper NAME ARGS..."), which runs from a static
@@ -671,6 +672,187 @@ TEST(PlatformClock, LocalTimeAndOffsetAgreeWithTheSystem) {
   EXPECT_GE(utc, static_cast<long long>(before) - 1);
   EXPECT_LE(utc, static_cast<long long>(after) + 1);
   EXPECT_EQ(offset % (15 * 60 * 10000000LL), 0) << "offsets are whole quarter hours";
+}
+
+// ---- Text streams: stdio on QZ_TextFileHandle mixed with the line functions ---------
+
+// One step on an open text file: a line function of the library, or the
+// caller's own stdio call on the handle, with what it must give.
+enum class Op {
+  kGetsA,     // text: the Shift-JIS bytes read; number: the result
+  kGetsW,     // text: the UTF-8 form of the line read; number: the result
+  kPutsA,     // text: Shift-JIS bytes written; number: the result
+  kPutsW,     // text: UTF-8 text written; number: the result
+  kTell,      // number: what ftell gives
+  kSeekSet,   // number: the offset (the seek must succeed)
+  kSeekEnd,   // fseek to the end
+  kRead,      // text: the bytes fread gives (UTF-16LE bytes on a Unicode stream)
+  kWrite,     // text: the bytes fwrite takes
+  kGetc,      // number: what fgetc gives
+  kUngetc,    // number: the byte pushed back
+  kClearerr,
+  kEof,       // number: QZ_TextFileEof
+  kFlush,     // number: what fflush gives
+};
+struct Step {
+  Op op;
+  std::string text;
+  long number = 0;
+  // False where Windows' runtime answers its own way: its ftell on a Unicode
+  // stream after a read is not the file offset.
+  bool on_windows = true;
+};
+struct Interleaving {
+  const char* name;
+  std::string before;  // the file's bytes before the open
+  const char* mode;
+  DWORD encoding;
+  std::vector<Step> steps;
+  std::string after;  // the file's bytes after the close
+};
+
+template <size_t N>
+std::string bytes_of(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+std::string narrow_line(const char* buffer) { return buffer; }
+
+void run_step(QZ_TEXTFILE* file, const Step& step) {
+  FILE* stream = QZ_TextFileHandle(file);
+  switch (step.op) {
+    case Op::kGetsA: {
+      char line[64] = "#";
+      EXPECT_EQ(QZ_TextFileGetsA(file, line, sizeof line), step.number);
+      EXPECT_EQ(narrow_line(line), step.text);
+      break;
+    }
+    case Op::kGetsW: {
+      WCHAR line[64] = {WCHAR('#'), 0};
+      EXPECT_EQ(QZ_TextFileGetsW(file, line, 64), step.number);
+      EXPECT_EQ(qztest::utf8(line), step.text);
+      break;
+    }
+    case Op::kPutsA: EXPECT_EQ(QZ_TextFilePutsA(file, step.text.c_str()), step.number); break;
+    case Op::kPutsW: EXPECT_EQ(QZ_TextFilePutsW(file, from_utf8(step.text).c_str()), step.number); break;
+    case Op::kTell: EXPECT_EQ(std::ftell(stream), step.number); break;
+    case Op::kSeekSet: EXPECT_EQ(std::fseek(stream, step.number, SEEK_SET), 0); break;
+    case Op::kSeekEnd: EXPECT_EQ(std::fseek(stream, 0, SEEK_END), 0); break;
+    case Op::kRead: {
+      std::string got(step.text.size(), '\0');
+      got.resize(std::fread(&got[0], 1, got.size(), stream));
+      EXPECT_EQ(got, step.text);
+      break;
+    }
+    case Op::kWrite: EXPECT_EQ(std::fwrite(step.text.data(), 1, step.text.size(), stream), step.text.size()); break;
+    case Op::kGetc: EXPECT_EQ(std::fgetc(stream), step.number); break;
+    case Op::kUngetc: EXPECT_EQ(std::ungetc(static_cast<int>(step.number), stream), step.number); break;
+    case Op::kClearerr: std::clearerr(stream); break;
+    case Op::kEof: EXPECT_EQ(QZ_TextFileEof(file), step.number); break;
+    case Op::kFlush: EXPECT_EQ(std::fflush(stream), static_cast<int>(step.number)); break;
+  }
+}
+
+// The handle is a real FILE with the same translation as the line functions:
+// positions are file offsets, line reads go on where the caller's reads and
+// seeks left the stream, writes of either kind land where the text was
+// consumed, and the indicators are the FILE's own. Shift-JIS, UTF-16 and
+// UTF-8 files (the last two through a Unicode stream).
+TEST_F(PlatformTest, TextStreamHandleMixesWithTheLineFunctions) {
+  const std::string kNihon = "\x93\xFA\x96\x7B";  // 日本 in Shift-JIS
+  const Interleaving cases[] = {
+      {"Shift-JIS r+", "one\r\n\x93\xFA\x96\x7B\r\nthree\r\n", "r+", 0,
+       {{Op::kGetsA, "one", 1},
+        {Op::kTell, "", 5},
+        {Op::kRead, "\x93\xFA"},
+        {Op::kGetsA, "\x96\x7B", 1},
+        {Op::kTell, "", 11},
+        {Op::kGetsW, "three", 1},
+        {Op::kGetsA, "", 0},
+        {Op::kEof, "", 1},
+        {Op::kClearerr},
+        {Op::kEof, "", 0},
+        {Op::kSeekSet, "", 5},
+        {Op::kGetsW, "日本", 1},
+        {Op::kSeekEnd},
+        {Op::kPutsA, "four", 1},
+        {Op::kTell, "", 24},
+        {Op::kWrite, "five\n"},
+        {Op::kSeekSet, "", 0},
+        {Op::kRead, "one\n"},
+        {Op::kGetc, "", 0x93},
+        {Op::kUngetc, "", 0x93},
+        {Op::kGetsA, kNihon, 1}},
+       "one\r\n\x93\xFA\x96\x7B\r\nthree\r\nfour\r\nfive\r\n"},
+      {"UTF-16 r+", bytes_of("\xFF\xFE" "a\0b\0\r\0\n\0\xE5\x65\x2C\x67\r\0\n\0"), "r+", 1,
+       {{Op::kTell, "", 2},
+        {Op::kGetsW, "ab", 1},
+        {Op::kTell, "", 10, false},
+        {Op::kRead, "\xE5\x65"},
+        {Op::kGetsA, "\x96\x7B", 1},
+        {Op::kGetsW, "", 0},
+        {Op::kClearerr},
+        {Op::kSeekSet, "", 10},
+        {Op::kGetsA, kNihon, 1},
+        {Op::kSeekEnd},
+        {Op::kWrite, bytes_of("x\0\n\0")},
+        {Op::kPutsW, "y", 1},
+        {Op::kSeekSet, "", 2},
+        {Op::kGetsW, "ab", 1}},
+       bytes_of("\xFF\xFE" "a\0b\0\r\0\n\0\xE5\x65\x2C\x67\r\0\n\0x\0\r\0\n\0y\0\r\0\n\0")},
+      {"UTF-8 with a byte-order mark r+", "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC\r\nb\r\n", "r+", 1,
+       {{Op::kTell, "", 3},
+        {Op::kGetsW, "日本", 1},
+        {Op::kTell, "", 11, false},
+        {Op::kRead, bytes_of("b\0")},
+        {Op::kGetsA, "", 1},
+        {Op::kGetsW, "", 0},
+        {Op::kClearerr},
+        {Op::kSeekSet, "", 3},
+        {Op::kGetsA, kNihon, 1},
+        {Op::kSeekEnd},
+        {Op::kPutsW, "終", 1}},
+       "\xEF\xBB\xBF\xE6\x97\xA5\xE6\x9C\xAC\r\nb\r\n\xE7\xB5\x82\r\n"},
+      {"Shift-JIS w", "old", "w", 0,
+       {{Op::kPutsA, "ab", 1},
+        {Op::kTell, "", 4},
+        {Op::kWrite, "c\n"},
+        {Op::kTell, "", 7},
+        {Op::kPutsW, "日", 1},
+        {Op::kTell, "", 11},
+        {Op::kFlush, "", 0},
+        {Op::kTell, "", 11}},
+       "ab\r\nc\r\n\x93\xFA\r\n"},
+      {"UTF-16 w+", "old", "w+", 1,
+       {{Op::kPutsW, "a", 1},
+        {Op::kSeekSet, "", 2},
+        {Op::kGetsW, "a", 1},
+        {Op::kSeekEnd},
+        {Op::kPutsA, "\x93\xFA", 1},
+        {Op::kSeekSet, "", 2},
+        {Op::kGetsW, "a", 1},
+        {Op::kGetsW, "日", 1},
+        {Op::kGetsW, "", 0},
+        {Op::kEof, "", 1}},
+       bytes_of("\xFF\xFE" "a\0\r\0\n\0\xE5\x65\r\0\n\0")},
+  };
+  int index = 0;
+  for (const Interleaving& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file_path = dir_ / ("mix" + std::to_string(index++) + ".txt");
+    write_bytes(file_path, c.before);
+    QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(file_path).c_str(), from_utf8(c.mode).c_str(), c.encoding);
+    ASSERT_NE(file, nullptr);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i));
+#ifdef _WIN32
+      if (!c.steps[i].on_windows) continue;
+#endif
+      run_step(file, c.steps[i]);
+    }
+    QZ_TextFileClose(file);
+    EXPECT_EQ(read_bytes(file_path), c.after);
+  }
 }
 
 #ifndef _WIN32
