@@ -11,31 +11,6 @@ namespace {
 
 HANDLE native(FileHandle file) noexcept { return reinterpret_cast<HANDLE>(file); }
 
-// GetLastError() to FsError, the one translation of the Windows backend.
-FsError last_error() noexcept {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND: return FsError::kNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH: return FsError::kPathNotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT: return FsError::kAccessDenied;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION: return FsError::kSharingViolation;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return FsError::kExists;
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_PARAMETER: return FsError::kInvalid;
-    default: return FsError::kOther;
-  }
-}
-
-void set_error(FsError* error, FsError value) noexcept {
-  if (error) *error = value;
-}
-
 const wchar_t* wide(const WCHAR* path) noexcept { return reinterpret_cast<const wchar_t*>(path); }
 
 uint64_t ticks(const FILETIME& time) noexcept {
@@ -87,7 +62,7 @@ FileHandle open_file(const WCHAR* path, unsigned access, unsigned share, Disposi
   }
   HANDLE handle = CreateFileW(wide(path), desired, sharing, nullptr, creation, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    set_error(error, last_error());
+    set_error(error, error_from_last_error());
     return nullptr;
   }
   return reinterpret_cast<FileHandle>(handle);
@@ -158,14 +133,14 @@ bool mark_written(FileHandle file) noexcept {
 bool delete_file(const WCHAR* path, FsError* error) noexcept {
   set_error(error, FsError::kNone);
   if (path && *path && DeleteFileW(wide(path))) return true;
-  set_error(error, path && *path ? last_error() : FsError::kPathNotFound);
+  set_error(error, path && *path ? error_from_last_error() : FsError::kPathNotFound);
   return false;
 }
 
 bool create_directory(const WCHAR* path, FsError* error) noexcept {
   set_error(error, FsError::kNone);
   if (path && *path && CreateDirectoryW(wide(path), nullptr)) return true;
-  set_error(error, path && *path ? last_error() : FsError::kPathNotFound);
+  set_error(error, path && *path ? error_from_last_error() : FsError::kPathNotFound);
   return false;
 }
 

@@ -18,7 +18,7 @@ FileHandle open_status_file(const WCHAR* path, FsError* error) noexcept {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (error) *error = GetLastError() == ERROR_SHARING_VIOLATION ? FsError::kSharingViolation : FsError::kOther;
+    set_error(error, error_from_last_error());
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION info;
