@@ -18,12 +18,12 @@ if(NOT QZUTIL_MSVC_IMPORT_LIBRARY)
   return()
 endif()
 
-set(QZ_MSVC_IMPORT ${CMAKE_BINARY_DIR}/lib/Qzutil.lib)
+set(QZ_MSVC_IMPORT ${PROJECT_BINARY_DIR}/lib/Qzutil.lib)
 add_custom_command(OUTPUT ${QZ_MSVC_IMPORT}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib
-  COMMAND ${QZ_LLVM_DLLTOOL} -m i386:x86-64 -D Qzutil.dll -d ${CMAKE_BINARY_DIR}/exports/Qzutil.def -l ${QZ_MSVC_IMPORT}
-  DEPENDS ${CMAKE_BINARY_DIR}/exports/Qzutil.def
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/lib
+  COMMAND ${QZ_LLVM_DLLTOOL} -m i386:x86-64 -D Qzutil.dll -d ${PROJECT_BINARY_DIR}/exports/Qzutil.def -l ${QZ_MSVC_IMPORT}
+  DEPENDS ${PROJECT_BINARY_DIR}/exports/Qzutil.def
   COMMENT "Writing the Visual Studio import library Qzutil.lib" VERBATIM)
 add_custom_target(qz_msvc_import ALL DEPENDS ${QZ_MSVC_IMPORT})
-install(FILES ${QZ_MSVC_IMPORT} ${CMAKE_BINARY_DIR}/exports/Qzutil.def
+install(FILES ${QZ_MSVC_IMPORT} ${PROJECT_BINARY_DIR}/exports/Qzutil.def
   DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
