@@ -55,10 +55,10 @@ uint64_t regular_file_size(FILE* file) {
 bool is_terminal(FILE* stream) { return is_console(handle_of(stream)); }
 
 void write_text(FILE* stream, const std::string& utf8) {
-  std::fflush(stdout);
-  std::fflush(stderr);
+  std::fflush(stream == stdout ? stderr : stdout);
   const HANDLE handle = handle_of(stream);
   if (is_console(handle)) {
+    std::fflush(stream);  // bytes written before come first
     const wstring text = to_utf16(utf8);
     DWORD written = 0;
     WriteConsoleW(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
