@@ -12,7 +12,8 @@ namespace cli {
 namespace {
 
 const Command kCommand = {"conv",
-R"(Usage: qzutil conv -f ENCODING -t ENCODING [--strict] [--eol MODE] [--bom] [-o OUT] [FILE...]
+R"(Usage: qzutil conv -f ENCODING -t ENCODING [--strict] [--eol MODE] [--bom]
+                   [-o OUT] [FILE...]
        qzutil conv --check -f ENCODING [-t ENCODING] [--max-errors N] [FILE...]
 
 Converts text between Shift-JIS (Windows code page 932, with Windows' exact
@@ -28,9 +29,9 @@ Options:
   -t, --to ENCODING    encoding of the output
   -o, --output OUT     write the output to the file OUT instead
   --strict             stop at the first character that would be replaced:
-                       the message names the file, line, column and byte offset,
-                       the output holds everything before it (never part of a
-                       character), and the exit status is 1
+                       the message names the file, line, column and byte
+                       offset, the output holds everything before it (never
+                       part of a character), and the exit status is 1
   --check              convert nothing: list every character that would be
                        replaced, one a line, as FILE:LINE:COLUMN: message, then
                        a summary line with the number of all of them; with -t,
@@ -47,12 +48,13 @@ from 1. A byte-order mark at the start of UTF-8 or UTF-16 input is dropped.
 
 What is replaced, as Windows does: an undefined Shift-JIS pair or a lead byte
 without its second byte becomes U+30FB (the bytes 0x80, 0xA0 and 0xFD-0xFF
-become U+0080, U+F8F0 and U+F8F1-U+F8F3); malformed UTF-8 and an unpaired UTF-16
-surrogate become U+FFFD, or '?' in Shift-JIS. A character without a Shift-JIS
-form becomes '?' (two for one above U+FFFF, such as an emoji). Some characters
-have only a best-fit form, Windows' nearest look-alike: a Latin letter loses its
-accent (e with acute becomes e), the copyright sign becomes c, the registered
-sign R, and so on; --check -t sjis lists them.
+become U+0080, U+F8F0 and U+F8F1-U+F8F3); malformed UTF-8 and an unpaired
+UTF-16 surrogate become U+FFFD, or '?' in Shift-JIS. A character without a
+Shift-JIS form becomes '?' (two for one above U+FFFF, such as an emoji). Some
+characters have only a best-fit form from Windows' best-fit table for code page
+932, a look-alike: a Latin letter loses its accent (e with acute becomes e,
+sharp s becomes s), the copyright sign becomes c, the registered sign R;
+--check -t sjis lists them.
 
 Round trips: Shift-JIS to Unicode and back gives the same bytes except for 398
 pairs that duplicate other characters (the NEC-selected IBM extensions in rows

@@ -2,6 +2,7 @@
 // environment are UTF-8 already, so text passes through as bytes.
 #include <sched.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,14 +42,11 @@ void write_text(FILE* stream, const std::string& utf8) {
 std::string error_text(int error) { return std::strerror(error); }
 
 std::string default_status_folder() {
-  for (const char* name : {"TEMP", "TMPDIR"}) {
-    if (const char* value = std::getenv(name); value != nullptr && *value != 0) return value;
-    if (name[1] == 'E') {  // TEMP in another case, as Windows would find it
-      for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (strncasecmp(*entry, "TEMP=", 5) == 0 && (*entry)[5] != 0) return *entry + 5;
-      }
-    }
+  if (const char* temp = std::getenv("TEMP"); temp != nullptr && *temp != 0) return temp;
+  for (char** entry = environ; *entry != nullptr; ++entry) {  // Temp, temp: as Windows finds TEMP
+    if (strncasecmp(*entry, "TEMP=", 5) == 0 && (*entry)[5] != 0) return *entry + 5;
   }
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir != nullptr && *tmpdir != 0) return tmpdir;
   return "/tmp";
 }
 
