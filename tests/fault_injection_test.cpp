@@ -33,6 +33,7 @@ TEST(FaultInjection, LinuxOnly) { GTEST_SKIP() << "system-call fault injection i
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "frame/allocator.h"
 #include "platform/linux/system_calls.h"
@@ -277,8 +278,13 @@ Outcome status_get(const fs::path& dir) {
 
 // A wait that must time out (the value never comes); success is the timeout,
 // failure the result 2.
+// The wait runs on a thread of its own: a thread's first wait makes the
+// thread's notification instance (so the fault points are the same in every
+// row), and the thread's end closes it again (so no descriptor stays).
 Outcome status_wait(const fs::path& dir) {
-  const int result = QZ_StatusIsStringWaitW(ChannelRun::channel, WIDE("NEVER"), 30);
+  int result = -1;
+  std::thread waiter([&] { result = QZ_StatusIsStringWaitW(ChannelRun::channel, WIDE("NEVER"), 30); });
+  waiter.join();
   Outcome o{result == 1, ""};
   if (result != 1 && result != 2) o.problem = "the wait gave " + std::to_string(result);
   return o;

@@ -1207,39 +1207,51 @@ int inotify_instances() {
   return count;
 }
 
-// The waits on one channel share one notification instance, made by the first
-// wait and closed by the end; it is not inherited by programs started later,
-// and a forked child that waits on the channel makes its own rather than take
-// events from its parent's queue.
-TEST_F(StatusTest, WaitsOnAChannelKeepOneNotificationInstance) {
+// The waits of a thread share one notification instance, whatever the channel:
+// made by the first wait, closed when the thread ends, not inherited by
+// programs started later; a forked child that waits makes its own rather than
+// take events from its parent's queue.
+TEST_F(StatusTest, WaitsOfAThreadShareOneNotificationInstance) {
   const int before = inotify_instances();
-  QZ_STATUSFILE* status = create("job.sts");
-  ASSERT_NE(status, nullptr);
-  ASSERT_NE(QZ_StatusSetStringA(status, "RUN"), 0);
-  for (int i = 0; i < 20; ++i) {
-    EXPECT_EQ(QZ_StatusIsStringWaitA(status, "RUN", 0), 0);
-    EXPECT_EQ(QZ_StatusIsStringWaitA(status, "DONE", 0), 1);
+  QZ_STATUSFILE* channels[3] = {create("a.sts"), create("b.sts"), QZ_StatusCreateFileA("c.sts", sync_.string().c_str())};
+  for (QZ_STATUSFILE* status : channels) {
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(QZ_StatusSetStringA(status, "RUN"), 0);
   }
-  EXPECT_EQ(inotify_instances(), before + 1);
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code error;
-    if (fs::read_symlink(entry.path(), error).string() != "anon_inode:inotify" || error) continue;
-    EXPECT_NE(fcntl(std::atoi(entry.path().filename().c_str()), F_GETFD) & FD_CLOEXEC, 0);
-  }
+  int during = -1;
+  bool close_on_exec = true;
+  std::thread waiter([&] {
+    for (int i = 0; i < 20; ++i) {
+      for (QZ_STATUSFILE* status : channels) {
+        EXPECT_EQ(QZ_StatusIsStringWaitA(status, "RUN", 0), 0);
+        EXPECT_EQ(QZ_StatusIsStringWaitA(status, "DONE", 0), 1);
+      }
+    }
+    during = inotify_instances();
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(entry.path(), error).string() != "anon_inode:inotify" || error) continue;
+      if (!(fcntl(std::atoi(entry.path().filename().c_str()), F_GETFD) & FD_CLOEXEC)) close_on_exec = false;
+    }
+  });
+  waiter.join();
+  EXPECT_EQ(during, before + 1);
+  EXPECT_TRUE(close_on_exec);
+  EXPECT_EQ(inotify_instances(), before) << "the thread's instance is closed with it";
+  EXPECT_EQ(QZ_StatusIsStringWaitA(channels[0], "RUN", 0), 0);
   fflush(nullptr);
   const pid_t child = fork();
   if (child == 0) {
     const int inherited = inotify_instances();
-    const int waited = QZ_StatusIsStringWaitA(status, "DONE", 0);
+    const int waited = QZ_StatusIsStringWaitA(channels[0], "DONE", 0);
     _exit(waited == 1 && inotify_instances() == inherited + 1 ? 0 : 1);
   }
   int child_status = -1;
   ASSERT_EQ(waitpid(child, &child_status, 0), child);
   EXPECT_TRUE(WIFEXITED(child_status) && WEXITSTATUS(child_status) == 0)
       << "the child's wait must use an instance of its own";
-  EXPECT_EQ(QZ_StatusIsStringWaitA(status, "RUN", 0), 0);
-  QZ_StatusEndFile(status, 0);
-  EXPECT_EQ(inotify_instances(), before);
+  EXPECT_EQ(QZ_StatusIsStringWaitA(channels[0], "RUN", 0), 0);
+  for (QZ_STATUSFILE* status : channels) QZ_StatusEndFile(status, 0);
 }
 
 // Linux: a wait without a time limit ends with 2 when its status file is

@@ -2,9 +2,11 @@
 //
 // A ChangeNotification watches one folder (not its subfolders) for changes of
 // the data or the last-write time of the files directly in it. It is made to
-// be kept: each wait begins with watch(), which reuses the system object of the
-// last wait when it watches the same folder (a status channel's waits cost no
-// new system object then) and drops every change noticed before the call.
+// be kept: each wait begins with watch(), which reuses the system object of
+// earlier waits where it serves (a status channel's waits cost no new system
+// object then: on Linux one inotify instance per thread, on Windows the
+// object's own handle while it watches the same folder) and drops every change
+// noticed before the call.
 // After watch() it is unsignalled; the first change signals it, and it stays
 // signalled until renew(). A signalled wait already watches for the next change
 // before it returns, so the changes that happen after it and before renew()
@@ -57,9 +59,8 @@ class ChangeNotification {
   void close_handle() noexcept;
 
   // Each backend uses the fields it needs.
-  intptr_t handle_ = -1;                   // an inotify descriptor, a Win32 handle
+  intptr_t handle_ = -1;                   // the inotify instance watched in, a Win32 handle
   [[maybe_unused]] int watch_ = -1;        // Linux: the watch descriptor of the folder
-  [[maybe_unused]] int owner_ = 0;         // Linux: the process that made handle_
   [[maybe_unused]] FileHandle file_ = nullptr;
   bool signalled_ = false;
   bool rearm_failed_ = false;              // the backend could not watch for the next change

@@ -4,15 +4,17 @@
 // watched file, when its link count is then 0) and the folder itself deleted or
 // moved.
 //
-// One inotify instance serves every wait of its object: creating and closing an
-// instance costs milliseconds (the close waits for the kernel's grace period),
-// which would cap a ping-pong between two processes at a few hundred round
-// trips a second. The instance is close-on-exec; a forked child, which would
-// share its parent's queue and steal its events, makes an instance of its own.
-// Each watch() adds the watch again (inotify_add_watch on a watched folder only
-// hands back its descriptor), so a watch the kernel dropped, or a folder made
-// anew at the same path, is watched again, and it drains the events queued
-// before it.
+// One inotify instance per thread serves every wait the thread makes:
+// creating and closing an instance costs milliseconds (the close waits for the
+// kernel's grace period), which would cap a ping-pong between two processes at
+// a few hundred round trips a second, and instances are few per user (128 by
+// default), so they are not kept one per channel. A thread waits on one
+// channel at a time, so one queue serves all. The instance is close-on-exec and
+// closed when its thread ends; a forked child, which would share its parent's
+// queue and steal its events, makes an instance of its own. Each watch() adds
+// the watch again (inotify_add_watch on a watched folder only hands back its
+// descriptor), so a watch the kernel dropped, or a folder made anew at the same
+// path, is watched again, and it drains the events queued before it.
 #include "platform/linux/internal.h"
 #include "platform/change_notification.h"
 
@@ -68,6 +70,35 @@ Events drain(int fd, int watch) noexcept {
   return seen;
 }
 
+// The calling thread's inotify instance: made on first use, closed when the
+// thread ends. A child's copy of its parent's descriptor is left alone (it may
+// have been closed and its number reused since the fork); the child makes its own.
+class ThreadInstance {
+ public:
+  ThreadInstance() noexcept = default;
+  ~ThreadInstance() {
+    if (fd_ >= 0 && owner_ == getpid()) sys::close(fd_);
+  }
+  ThreadInstance(const ThreadInstance&) = delete;
+  ThreadInstance& operator=(const ThreadInstance&) = delete;
+
+  // The instance, made when there is none; -1 when it cannot be made.
+  int get() noexcept {
+    if (fd_ >= 0 && owner_ == getpid()) return fd_;
+    fd_ = sys::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    owner_ = getpid();
+    return fd_;
+  }
+  // The instance if this process made one on this thread, else -1.
+  int current() const noexcept { return fd_ >= 0 && owner_ == getpid() ? fd_ : -1; }
+
+ private:
+  int fd_ = -1;
+  pid_t owner_ = 0;
+};
+
+thread_local ThreadInstance t_instance;
+
 // True when the open file has no name left in any folder.
 bool unlinked(FileHandle file) noexcept {
   struct stat info;
@@ -80,10 +111,13 @@ ChangeNotification::ChangeNotification(const WCHAR* folder) noexcept { watch(fol
 
 ChangeNotification::~ChangeNotification() { close_handle(); }
 
+// Removes the watch from the thread's instance (the instance stays for the
+// thread's next wait). A watch in another thread's instance stays there until
+// that thread's next wait drains it or the thread ends.
 void ChangeNotification::close_handle() noexcept {
-  // A child's copy of its parent's descriptor is left alone: it may have been
-  // closed and its number reused since the fork.
-  if (handle_ >= 0 && owner_ == getpid()) sys::close(static_cast<int>(handle_));
+  if (handle_ >= 0 && watch_ >= 0 && handle_ == t_instance.current()) {
+    sys::inotify_rm_watch(static_cast<int>(handle_), watch_);
+  }
   handle_ = -1;
   watch_ = -1;
 }
@@ -96,20 +130,18 @@ bool ChangeNotification::watch(const WCHAR* folder, FileHandle file) noexcept {
     close_handle();
     return false;
   }
-  if (handle_ >= 0 && owner_ != getpid()) close_handle();
-  if (handle_ < 0) {
-    const int fd = sys::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd < 0) return false;
-    handle_ = fd;
-    owner_ = getpid();
+  const int fd = t_instance.get();
+  if (fd < 0) {
+    handle_ = watch_ = -1;
+    return false;
   }
-  const int fd = static_cast<int>(handle_);
   const int added = sys::inotify_add_watch(fd, path.get(), kEvents);
   if (added < 0) {
     close_handle();
     return false;
   }
-  if (watch_ >= 0 && watch_ != added) sys::inotify_rm_watch(fd, watch_);
+  if (handle_ == fd && watch_ >= 0 && watch_ != added) sys::inotify_rm_watch(fd, watch_);
+  handle_ = fd;
   watch_ = added;
   drain(fd, watch_);
   gone_ = unlinked(file_);
