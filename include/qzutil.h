@@ -1691,8 +1691,10 @@ QZ_API FILE* QZ_TextFileHandle(QZ_TEXTFILE* file);
  * to 100 ms with a growing pause, then gives up with 0. A line that cannot be
  * written whole is cut back: the file stays as it was (a file this call
  * created is left empty). The line stamp takes 22 characters.
- * \param[in] name The file name below the journal folder; it may hold subfolders.
- * \param[in] message The message, written unchanged.
+ * \param[in] name The file name below the journal folder; it may hold
+ *        subfolders. The folder, a backslash and `name` must be shorter than
+ *        260 characters (bytes in `A`, units in `W`); null gives 0.
+ * \param[in] message The message, written unchanged; null gives 0.
  * \param capacity The room for the whole line in characters (bytes in `A`,
  *        units in `W`), terminator included: at least the message's length
  *        plus 23. A longer line is not cut: nothing is written and the result is 0.
