@@ -30,8 +30,6 @@ TEST(FaultInjection, LinuxOnly) { GTEST_SKIP() << "system-call fault injection i
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -39,23 +37,16 @@ TEST(FaultInjection, LinuxOnly) { GTEST_SKIP() << "system-call fault injection i
 #include "platform/linux/system_calls.h"
 #include "qzutil.h"
 #include "env_override.h"
+#include "file_bytes.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
 using qz::os::sys::Call;
+using qztest::read_file_bytes;
+using qztest::write_file_bytes;
 namespace hooks = qz::os::test_hooks;
 
 namespace {
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 qztest::wstring wide(const fs::path& path) { return qztest::widen<WCHAR>(path.string().c_str()); }
 
@@ -87,7 +78,7 @@ struct Scenario {
 };
 
 void nothing(const fs::path&) {}
-void one_file(const fs::path& dir) { write_bytes(dir / "a.txt", "12345"); }
+void one_file(const fs::path& dir) { write_file_bytes(dir / "a.txt", "12345"); }
 
 Outcome check_file_by_name(const fs::path& dir) { return {QZ_CheckFileW(wide(dir / "a.txt").c_str()) == 1, ""}; }
 Outcome check_file_by_pattern(const fs::path& dir) { return {QZ_CheckFileW(wide(dir / "*.TXT").c_str()) == 1, ""}; }
@@ -128,7 +119,7 @@ Outcome write_text_file(const fs::path& dir, DWORD encoding, const std::string& 
   Outcome o{put == 1 && flushed == 0 && error == 0, ""};
   if (flushed != 0 && error == 0) o.problem = "a failed flush left the error indicator clear";
   if (put == 0 && error == 0) o.problem = "a failed write left the error indicator clear";
-  if (o.succeeded && read_bytes(path) != expected) o.problem = "the file holds " + read_bytes(path);
+  if (o.succeeded && read_file_bytes(path) != expected) o.problem = "the file holds " + read_file_bytes(path);
   return o;
 }
 Outcome write_narrow_file(const fs::path& dir) { return write_text_file(dir, 0, "line\r\n"); }
@@ -137,7 +128,7 @@ Outcome write_unicode_file(const fs::path& dir) {
 }
 
 // Appends to a file with one line; what was there before is never lost.
-void old_line(const fs::path& dir) { write_bytes(dir / "t.txt", "old\r\n"); }
+void old_line(const fs::path& dir) { write_file_bytes(dir / "t.txt", "old\r\n"); }
 Outcome append_text_file(const fs::path& dir) {
   const fs::path path = dir / "t.txt";
   QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(path).c_str(), WIDE("a"), 0);
@@ -150,7 +141,7 @@ Outcome append_text_file(const fs::path& dir) {
     o.succeeded = put == 1 && flushed == 0 && error == 0;
     if (flushed != 0 && error == 0) o.problem = "a failed flush left the error indicator clear";
   }
-  const std::string bytes = read_bytes(path);
+  const std::string bytes = read_file_bytes(path);
   if (bytes.compare(0, 5, "old\r\n") != 0) o.problem = "the old line was damaged: " + bytes;
   if (o.succeeded && bytes != "old\r\nnew\r\n") o.problem = "the file holds " + bytes;
   return o;
@@ -163,26 +154,26 @@ Outcome rewrite_text_file(const fs::path& dir) {
   QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(path).c_str(), WIDE("w"), 0);
   Outcome o{file != nullptr, ""};
   QZ_TextFileClose(file);
-  const std::string bytes = read_bytes(path);
+  const std::string bytes = read_file_bytes(path);
   if (o.succeeded ? !bytes.empty() : bytes != "old\r\n") o.problem = "the file holds " + bytes;
   return o;
 }
 
 // Appends (with reading) to a file that ends with Ctrl-Z, which the open cuts
 // off first.
-void old_line_and_end_mark(const fs::path& dir) { write_bytes(dir / "t.txt", "old\r\n\x1A"); }
+void old_line_and_end_mark(const fs::path& dir) { write_file_bytes(dir / "t.txt", "old\r\n\x1A"); }
 Outcome append_after_end_mark(const fs::path& dir) {
   const fs::path path = dir / "t.txt";
   QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(path).c_str(), WIDE("a+"), 0);
   Outcome o{file != nullptr, ""};
   if (file != nullptr) o.succeeded = QZ_TextFilePutsW(file, WIDE("new")) == 1;
   QZ_TextFileClose(file);
-  const std::string bytes = read_bytes(path);
+  const std::string bytes = read_file_bytes(path);
   if (o.succeeded ? bytes != "old\r\nnew\r\n" : bytes != "old\r\n\x1A") o.problem = "the file holds " + bytes;
   return o;
 }
 
-void two_lines(const fs::path& dir) { write_bytes(dir / "t.txt", "x\r\ny\r\n"); }
+void two_lines(const fs::path& dir) { write_file_bytes(dir / "t.txt", "x\r\ny\r\n"); }
 Outcome read_text_file(const fs::path& dir) {
   QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(dir / "t.txt").c_str(), WIDE("r"), 0);
   if (file == nullptr) return {false, ""};
@@ -201,11 +192,11 @@ Outcome read_text_file(const fs::path& dir) {
 // A journal with one line; the call adds a second one or leaves the file as it
 // was.
 constexpr const char* kJournalLine = "2000/01/01 00:00:00 > first\r\n";
-void journal_with_line(const fs::path& dir) { write_bytes(dir / "j.log", kJournalLine); }
+void journal_with_line(const fs::path& dir) { write_file_bytes(dir / "j.log", kJournalLine); }
 Outcome journal_line(const fs::path& dir) {
   qztest::EnvOverride folder("QZ_JOURNAL_PATH", dir.string().c_str());
   Outcome o{QZ_JournalOutW(WIDE("j.log"), WIDE("second"), 256, 0, WIDE('/')) == 1, ""};
-  const std::string bytes = read_bytes(dir / "j.log");
+  const std::string bytes = read_file_bytes(dir / "j.log");
   const std::string tail = "> second\r\n";
   if (o.succeeded) {
     if (bytes.size() < tail.size() || bytes.compare(bytes.size() - tail.size(), tail.size(), tail) != 0 ||
@@ -223,7 +214,7 @@ Outcome journal_in_new_folder(const fs::path& dir) {
   Outcome o{QZ_JournalOutW(WIDE("j.log"), WIDE("first"), 256, 0, WIDE('/')) == 1, ""};
   const fs::path path = dir / "logs" / "j.log";
   if (!o.succeeded && fs::exists(path) && fs::file_size(path) != 0)
-    o.problem = "a refused line left " + read_bytes(path);
+    o.problem = "a refused line left " + read_file_bytes(path);
   return o;
 }
 
@@ -232,7 +223,7 @@ QZ_STATUSFILE* open_channel(const fs::path& dir) {
   return QZ_StatusCreateFileW(WIDE("s.sts"), wide(dir).c_str());
 }
 
-void channel_with_value(const fs::path& dir) { write_bytes(dir / "s.sts", "OLD VALUE"); }
+void channel_with_value(const fs::path& dir) { write_file_bytes(dir / "s.sts", "OLD VALUE"); }
 
 Outcome status_create(const fs::path& dir) {
   QZ_STATUSFILE* status = open_channel(dir);
@@ -568,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FaultInjection, ::testing::ValuesIn(kRows));
 
 TEST(SystemCallTable, InjectedFaultsHitTheChosenCallOnly) {
   const fs::path path = fs::temp_directory_path() / ("qzfault_seam_" + std::to_string(getpid()));
-  write_bytes(path, "abc");
+  write_file_bytes(path, "abc");
   const qztest::wstring name = wide(path);
   hooks::fail_call(Call::kOpen, 2, EACCES);
   EXPECT_EQ(QZ_CheckFileW(name.c_str()), 1) << "no open made";
@@ -592,7 +583,7 @@ TEST(SystemCallTable, EntriesCanBeReplaced) {
     return -1;
   };
   const fs::path path = fs::temp_directory_path() / ("qzfault_replace_" + std::to_string(getpid()));
-  write_bytes(path, "x");
+  write_file_bytes(path, "x");
   QZ_STATUSFILE* status = QZ_StatusCreateFileW(wide(path.filename()).c_str(), wide(path.parent_path()).c_str());
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(QZ_StatusEndFile(status, 1), 1) << "a deletion that can never work ends the wait";

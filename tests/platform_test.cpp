@@ -30,6 +30,7 @@
 #include "runtime/command_line.h"
 #include "runtime/utf.h"
 #include "env_override.h"
+#include "file_bytes.h"
 #include "test_support.h"
 
 #ifdef _WIN32
@@ -47,6 +48,8 @@
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using qztest::read_file_bytes;
+using qztest::write_file_bytes;
 using qztest::wstring;
 
 namespace {
@@ -78,16 +81,6 @@ wstring wide(const fs::path& path) {
 #else
   return from_utf8(path.string());
 #endif
-}
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 bool wait_for_file(const fs::path& path, int timeout_ms) {
@@ -148,6 +141,24 @@ std::vector<std::string> own_arguments() {
   return args;
 }
 
+#ifndef _WIN32
+// The exit code of the child process `pid`; -1 when it was still running after
+// timeout_ms (it is killed then) or did not exit normally.
+int wait_for_exit(pid_t pid, int timeout_ms) {
+  const auto start = Clock::now();
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (elapsed_ms(start) >= timeout_ms) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    sleep_ms(1);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
 // This program, started again with "--platform-helper" and `args`.
 class HelperProcess {
  public:
@@ -207,19 +218,9 @@ class HelperProcess {
     return static_cast<int>(code);
 #else
     if (pid_ <= 0) return -1;
-    const auto start = Clock::now();
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) != pid_) {
-      if (elapsed_ms(start) >= timeout_ms) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return -1;
-      }
-      sleep_ms(1);
-    }
+    const int code = wait_for_exit(pid_, timeout_ms);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return code;
 #endif
   }
 
@@ -239,7 +240,7 @@ int hold_helper(const std::vector<std::string>& a) {
   qz::os::FileHandle file = qz::os::open_file(from_utf8(a[0]).c_str(), number(a[1]), number(a[2]),
                                               qz::os::Disposition::kOpenAlways);
   if (file == nullptr) return 3;
-  write_bytes(a[3], "");
+  write_file_bytes(a[3], "");
   const bool released = wait_for_file(a[4], 20000);
   qz::os::close_file(file);
   return released ? 0 : 4;
@@ -393,7 +394,7 @@ TEST_F(PlatformTest, SharingHoldsBetweenProcessesBothWays) {
       qz::os::FileHandle mine = open_as(file, c.other, qz::os::Disposition::kOpenExisting);
       EXPECT_EQ(mine != nullptr, allowed);
       qz::os::close_file(mine);
-      write_bytes(release, "");
+      write_file_bytes(release, "");
       EXPECT_EQ(helper.finish(20000), 0);
     }
     // This process holds, the helper opens.
@@ -453,7 +454,7 @@ TEST_F(PlatformTest, DeletionIsRefusedWhileAnotherProcessHoldsTheFile) {
   qz::os::FsError error = qz::os::FsError::kNone;
   EXPECT_FALSE(qz::os::delete_file(file.c_str(), &error));
   EXPECT_EQ(error, qz::os::FsError::kSharingViolation);
-  write_bytes(release, "");
+  write_file_bytes(release, "");
   EXPECT_EQ(helper.finish(20000), 0);
   EXPECT_TRUE(qz::os::delete_file(file.c_str()));
   EXPECT_FALSE(fs::exists(dir_ / "held.bin"));
@@ -840,7 +841,7 @@ TEST_F(PlatformTest, TextStreamHandleMixesWithTheLineFunctions) {
   for (const Interleaving& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file_path = dir_ / ("mix" + std::to_string(index++) + ".txt");
-    write_bytes(file_path, c.before);
+    write_file_bytes(file_path, c.before);
     QZ_TEXTFILE* file = QZ_TextFileOpenW(wide(file_path).c_str(), from_utf8(c.mode).c_str(), c.encoding);
     ASSERT_NE(file, nullptr);
     for (size_t i = 0; i < c.steps.size(); ++i) {
@@ -851,7 +852,7 @@ TEST_F(PlatformTest, TextStreamHandleMixesWithTheLineFunctions) {
       run_step(file, c.steps[i]);
     }
     QZ_TextFileClose(file);
-    EXPECT_EQ(read_bytes(file_path), c.after);
+    EXPECT_EQ(read_file_bytes(file_path), c.after);
   }
 }
 
@@ -873,7 +874,7 @@ TEST(PlatformClock, LinuxFollowsTz) {
 // query exports, and the UTF-16 name they use for it opens the same file.
 TEST_F(PlatformTest, NamesThatAreNotUtf8CanBeFoundAndOpenedAgain) {
   const std::string raw = "bad\xFF\xC3name.txt";  // 0xFF, and a lead byte without its trail
-  write_bytes(dir_ / raw, "content\r\n");
+  write_file_bytes(dir_ / raw, "content\r\n");
   wstring name = wide(dir_);
   name += WIDE("/bad");
   name += WCHAR(0xDCFF);
@@ -905,17 +906,7 @@ int in_child(int timeout_ms, Body body) {
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid == 0) _exit(body());
-  const auto start = Clock::now();
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (elapsed_ms(start) > timeout_ms) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    sleep_ms(2);
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return wait_for_exit(pid, timeout_ms);
 }
 
 // A FIFO is refused at once by every open, with no reader or writer on the

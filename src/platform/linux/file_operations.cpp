@@ -36,6 +36,31 @@ bool wait_until_ready(int fd, short events) noexcept {
   }
 }
 
+// Moves `size` bytes in steps: step(at, count) makes one read or write of the
+// `count` bytes from offset `at` and returns its result. Waits in poll() while
+// the descriptor would block (EINTR is retried by the system-call table), and
+// stops when every byte has moved, at a failure, or at a step that moves
+// nothing: the end of the file for a read, a failure for a write (which would
+// otherwise never end). *done receives the bytes moved, also on failure.
+template <class Step>
+bool transfer(FileHandle file, size_t size, size_t* done, short events, Step step) noexcept {
+  size_t total = 0;
+  bool ok = file != nullptr;
+  while (ok && total < size) {
+    const ssize_t n = step(total, size - total);
+    if (n > 0) {
+      total += static_cast<size_t>(n);
+    } else if (n == 0) {
+      ok = events == POLLIN;
+      break;
+    } else if (errno != EAGAIN || !wait_until_ready(file->fd, events)) {
+      ok = false;
+    }
+  }
+  if (done) *done = total;
+  return ok;
+}
+
 uint64_t ticks_from(const struct timespec& t) noexcept {
   // 100-ns units since 1601-01-01: the Unix epoch is 11644473600 s later.
   const int64_t seconds = static_cast<int64_t>(t.tv_sec) + 11644473600LL;
@@ -134,66 +159,29 @@ bool close_file(FileHandle file) noexcept {
 }
 
 bool read_file(FileHandle file, void* data, size_t size, size_t* done) noexcept {
-  size_t total = 0;
-  bool ok = file != nullptr;
-  while (ok && total < size) {
-    const ssize_t n = sys::read(file->fd, static_cast<char*>(data) + total, size - total);
-    if (n < 0) {
-      if (errno == EINTR || (errno == EAGAIN && wait_until_ready(file->fd, POLLIN))) continue;
-      ok = false;
-    } else if (n == 0) {
-      break;
-    } else {
-      total += static_cast<size_t>(n);
-    }
-  }
-  if (done) *done = total;
-  return ok;
+  return transfer(file, size, done, POLLIN, [&](size_t at, size_t count) {
+    return sys::read(file->fd, static_cast<char*>(data) + at, count);
+  });
 }
 
 bool write_file(FileHandle file, const void* data, size_t size, size_t* done) noexcept {
-  size_t total = 0;
-  bool ok = file != nullptr;
-  while (ok && total < size) {
-    const ssize_t n = sys::write(file->fd, static_cast<const char*>(data) + total, size - total);
-    if (n < 0) {
-      if (errno == EINTR || (errno == EAGAIN && wait_until_ready(file->fd, POLLOUT))) continue;
-      ok = false;
-    } else {
-      total += static_cast<size_t>(n);
-    }
-  }
-  if (done) *done = total;
-  return ok;
+  return transfer(file, size, done, POLLOUT, [&](size_t at, size_t count) {
+    return sys::write(file->fd, static_cast<const char*>(data) + at, count);
+  });
 }
 
 bool append_file(FileHandle file, const void* data, size_t size, size_t* done) noexcept {
-  size_t total = 0;
-  bool ok = file != nullptr;
   bool by_request = true;  // RWF_APPEND: Linux 4.16 and later
-  while (ok && total < size) {
-    struct iovec chunk = {const_cast<char*>(static_cast<const char*>(data) + total), size - total};
-    ssize_t n = -1;
+  return transfer(file, size, done, POLLOUT, [&](size_t at, size_t count) -> ssize_t {
+    struct iovec chunk = {const_cast<char*>(static_cast<const char*>(data) + at), count};
     if (by_request) {
-      n = sys::pwritev2(file->fd, &chunk, 1, -1, RWF_APPEND);
-      if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL || errno == ENOSYS)) {
-        by_request = false;
-        continue;
-      }
-    } else {
-      n = sys::lseek(file->fd, 0, SEEK_END) < 0 ? -2 : sys::write(file->fd, chunk.iov_base, chunk.iov_len);
+      const ssize_t n = sys::pwritev2(file->fd, &chunk, 1, -1, RWF_APPEND);
+      if (n >= 0 || (errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS)) return n;
+      by_request = false;
     }
-    if (n == -1) {
-      if (errno == EINTR || (errno == EAGAIN && wait_until_ready(file->fd, POLLOUT))) continue;
-      ok = false;
-    } else if (n < 0) {
-      ok = false;
-    } else {
-      total += static_cast<size_t>(n);
-    }
-  }
-  if (done) *done = total;
-  return ok;
+    if (sys::lseek(file->fd, 0, SEEK_END) < 0) return -1;
+    return sys::write(file->fd, chunk.iov_base, chunk.iov_len);
+  });
 }
 
 bool seek_file(FileHandle file, int64_t offset, Whence whence, int64_t* position) noexcept {
