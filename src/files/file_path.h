@@ -4,11 +4,9 @@
 #include "frame/cp932.h"
 #include "qzutil.h"
 #include "runtime/bounded.h"
+#include "runtime/limits.h"
 
 namespace qz {
-
-// The platform's path limit: a path and its terminator in 260 characters.
-constexpr int kMaxPath = 260;
 
 // Copies a path, converted from Shift-JIS for narrow texts, into `wide`. False
 // for a null path and for one of 260 characters (bytes in narrow) or more.

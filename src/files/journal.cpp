@@ -16,13 +16,12 @@
 #include "platform/os.h"
 #include "runtime/bounded.h"
 #include "runtime/format.h"
+#include "runtime/limits.h"
 #include "runtime/literal.h"
 
 namespace qz {
 namespace {
 
-// Capacity of the folder, the path and the journal's own folder.
-constexpr int kPathCapacity = 260;
 // Capacity of the date and the time texts.
 constexpr int kStampCapacity = 64;
 
@@ -58,7 +57,7 @@ size_t units_of(const char* text) noexcept { return std::strlen(text); }
 size_t units_of(const WCHAR* text) noexcept { return text_length(text); }
 
 // Reads an environment value with `read` (a platform reader into a buffer of
-// kPathCapacity units) into out, in the caller's characters: straight for wide
+// kMaxPath units) into out, in the caller's characters: straight for wide
 // ones, converted to Shift-JIS for narrow ones (kTooLong also when the narrow
 // form does not fit). On kNotSet and kTooLong out is not touched.
 template <class Read>
@@ -67,13 +66,13 @@ os::EnvStatus read_value(Read read, WCHAR* out) noexcept {
 }
 template <class Read>
 os::EnvStatus read_value(Read read, char* out) noexcept {
-  WCHAR wide[kPathCapacity];
+  WCHAR wide[kMaxPath];
   const os::EnvStatus status = read(wide);
   if (status != os::EnvStatus::kSet) return status;
-  return utf16_to_sjis(wide, out, kPathCapacity) > 0 ? status : os::EnvStatus::kTooLong;
+  return utf16_to_sjis(wide, out, kMaxPath) > 0 ? status : os::EnvStatus::kTooLong;
 }
 
-// The journal folder into folder[0..kPathCapacity): QZ_JOURNAL_PATH, or the
+// The journal folder into folder[0..kMaxPath): QZ_JOURNAL_PATH, or the
 // default folder when that is unset or empty (the empty text when there is
 // none). False when a value does not fit.
 template <class C>
@@ -81,31 +80,31 @@ bool journal_folder(C* folder) noexcept {
   static constexpr auto kVariable = literal<WCHAR>("QZ_JOURNAL_PATH");
   folder[0] = 0;
   os::EnvStatus status =
-      read_value([](WCHAR* out) { return os::read_environment(kVariable.text, out, kPathCapacity); }, folder);
+      read_value([](WCHAR* out) { return os::read_environment(kVariable.text, out, kMaxPath); }, folder);
   if (status == os::EnvStatus::kTooLong) return false;
   if (status == os::EnvStatus::kSet && folder[0] != 0) return true;
   folder[0] = 0;
-  status = read_value([](WCHAR* out) { return os::read_temp_folder(out, kPathCapacity); }, folder);
+  status = read_value([](WCHAR* out) { return os::read_temp_folder(out, kMaxPath); }, folder);
   if (status == os::EnvStatus::kNotSet) folder[0] = 0;
   return status != os::EnvStatus::kTooLong;
 }
 
-// The journal path in path[0..kPathCapacity): the folder, a backslash and
+// The journal path in path[0..kMaxPath): the folder, a backslash and
 // name, built in place. False when a value or the joined path does not fit.
 template <class C>
 bool journal_path(const C* name, C* path) noexcept {
   if (!journal_folder(path)) return false;
   const size_t folder = units_of(path);
-  if (folder + 1 >= static_cast<size_t>(kPathCapacity)) return false;
+  if (folder + 1 >= static_cast<size_t>(kMaxPath)) return false;
   path[folder] = C('\\');
-  return copy_text(path + folder + 1, kPathCapacity - static_cast<long long>(folder) - 1, name);
+  return copy_text(path + folder + 1, kMaxPath - static_cast<long long>(folder) - 1, name);
 }
 
 // Appends the formed line to the journal `name`: the path, the missing
 // folders, the open for appending, the line and its flush, the close.
 template <class C>
 int append_line(const C* name, const C* line, DWORD encoding) noexcept {
-  C path[kPathCapacity];
+  C path[kMaxPath];
   if (!journal_path(name, path)) return 0;
   // The folder is looked at only when the open fails, which spares the
   // common case (the folder exists) two file-system calls. When it is
@@ -115,8 +114,8 @@ int append_line(const C* name, const C* line, DWORD encoding) noexcept {
   QZ_TEXTFILE* file = open_for_appending(path, encoding, &error);
   if (file == nullptr) {
     if (error == os::FsError::kSharingViolation) return 0;
-    C journal_dir[kPathCapacity] = {};
-    if (directory_name(path, journal_dir, kPathCapacity) < 0) journal_dir[0] = 0;
+    C journal_dir[kMaxPath] = {};
+    if (directory_name(path, journal_dir, kMaxPath) < 0) journal_dir[0] = 0;
     if (check_directory(journal_dir) != 0) return 0;
     create_directory_tree(journal_dir);
     file = open_for_appending(path, encoding, &error);

@@ -11,11 +11,9 @@
 #include "platform/change_notification.h"
 #include "platform/file_system.h"
 #include "qzutil.h"
+#include "runtime/limits.h"
 
 namespace qz {
-
-// Capacity of the status path and of its folder, terminator included.
-constexpr int kStatusPathCapacity = 260;
 
 // The block a status create allocates: the caller's record first, then the
 // change notification that the waits on this record keep from one call to the
@@ -34,8 +32,8 @@ inline os::FileHandle status_handle(const QZ_STATUSFILE* status) noexcept {
   return reinterpret_cast<os::FileHandle>(status->file);
 }
 
-// Converts a Shift-JIS path of fewer than kStatusPathCapacity bytes into
-// wide[kStatusPathCapacity] (each byte gives at most one unit, so it always
+// Converts a Shift-JIS path of fewer than kMaxPath bytes into
+// wide[kMaxPath] (each byte gives at most one unit, so it always
 // fits); false for a text that does not.
 bool status_path_to_wide(const char* path, WCHAR* wide) noexcept;
 

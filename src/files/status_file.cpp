@@ -13,7 +13,7 @@
 namespace qz {
 
 bool status_path_to_wide(const char* path, WCHAR* wide) noexcept {
-  return sjis_to_utf16(path, wide, kStatusPathCapacity) > 0;
+  return sjis_to_utf16(path, wide, kMaxPath) > 0;
 }
 
 bool read_value(QZ_STATUSFILE* status, void* buffer, size_t size, size_t* done) noexcept {
@@ -37,10 +37,10 @@ constexpr uint32_t kEndRetryMs = 500;
 
 // The folder of the channel when the caller names none, in Shift-JIS.
 bool default_folder(char* folder) noexcept {
-  WCHAR wide[kStatusPathCapacity];
-  switch (os::read_temp_folder(wide, kStatusPathCapacity)) {
+  WCHAR wide[kMaxPath];
+  switch (os::read_temp_folder(wide, kMaxPath)) {
     case os::EnvStatus::kSet:
-      return utf16_to_sjis(wide, folder, kStatusPathCapacity) > 0;
+      return utf16_to_sjis(wide, folder, kMaxPath) > 0;
     case os::EnvStatus::kNotSet:
       folder[0] = 0;
       return true;
@@ -52,15 +52,15 @@ bool default_folder(char* folder) noexcept {
 
 QZ_STATUSFILE* create_status_file(const char* name, const char* folder) noexcept {
   if (name == nullptr) return nullptr;
-  char folder_text[kStatusPathCapacity];
-  if (folder != nullptr ? !copy_text(folder_text, kStatusPathCapacity, folder) : !default_folder(folder_text))
+  char folder_text[kMaxPath];
+  if (folder != nullptr ? !copy_text(folder_text, kMaxPath, folder) : !default_folder(folder_text))
     return nullptr;
-  char path[kStatusPathCapacity];
+  char path[kMaxPath];
   static const char kBackslash[] = "\\";
-  if (!copy_text(path, kStatusPathCapacity, folder_text) || !append_text(path, kStatusPathCapacity, kBackslash) ||
-      !append_text(path, kStatusPathCapacity, name))
+  if (!copy_text(path, kMaxPath, folder_text) || !append_text(path, kMaxPath, kBackslash) ||
+      !append_text(path, kMaxPath, name))
     return nullptr;
-  WCHAR wide[kStatusPathCapacity];
+  WCHAR wide[kMaxPath];
   if (!status_path_to_wide(path, wide)) return nullptr;
   os::FileHandle file = os::open_status_file(wide);
   if (file == nullptr) return nullptr;
@@ -71,14 +71,14 @@ QZ_STATUSFILE* create_status_file(const char* name, const char* folder) noexcept
   }
   QZ_STATUSFILE* status = &block->record;
   status->file = reinterpret_cast<HANDLE>(file);
-  copy_text(status->path, kStatusPathCapacity, path);
+  copy_text(status->path, kMaxPath, path);
   return status;
 }
 
 // Converts a wide argument of the create into Shift-JIS in 260 bytes; the empty
 // text stays empty. False when the Shift-JIS form does not fit.
 bool narrow_argument(const WCHAR* text, char* out) noexcept {
-  return utf16_to_sjis(text, out, kStatusPathCapacity) > 0;
+  return utf16_to_sjis(text, out, kMaxPath) > 0;
 }
 
 int end_status_file(QZ_STATUSFILE* status, int wait) noexcept {
@@ -91,7 +91,7 @@ int end_status_file(QZ_STATUSFILE* status, int wait) noexcept {
   const bool closed = had_file && os::close_file(status_handle(status));
   status->file = nullptr;
   if (had_file && !closed) return 0;
-  WCHAR wide[kStatusPathCapacity];
+  WCHAR wide[kMaxPath];
   if (status_path_to_wide(status->path, wide)) {
     if (wait) {
       // Retry while the other side holds the file; any other refusal (the
@@ -187,8 +187,8 @@ QZ_API QZ_STATUSFILE* QZ_StatusCreateFileA(const char* name, const char* folder)
 
 QZ_API QZ_STATUSFILE* QZ_StatusCreateFileW(const WCHAR* name, const WCHAR* folder) {
   if (name == nullptr) return nullptr;
-  char narrow_name[qz::kStatusPathCapacity];
-  char narrow_folder[qz::kStatusPathCapacity];
+  char narrow_name[qz::kMaxPath];
+  char narrow_folder[qz::kMaxPath];
   if (!qz::narrow_argument(name, narrow_name)) return nullptr;
   if (folder != nullptr && !qz::narrow_argument(folder, narrow_folder)) return nullptr;
   return qz::create_status_file(narrow_name, folder != nullptr ? narrow_folder : nullptr);

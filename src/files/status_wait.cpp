@@ -71,9 +71,9 @@ template <class Compare>
 int wait_for_value(QZ_STATUSFILE* status, const Compare& compare, DWORD timeout) noexcept {
   uint64_t baseline = 0;
   if (!os::file_times(status_handle(status), nullptr, nullptr, &baseline)) return kWaitFailure;
-  char folder[kStatusPathCapacity];
-  if (directory_name(status->path, folder, kStatusPathCapacity) < 0) folder[0] = 0;
-  WCHAR wide_folder[kStatusPathCapacity];
+  char folder[kMaxPath];
+  if (directory_name(status->path, folder, kMaxPath) < 0) folder[0] = 0;
+  WCHAR wide_folder[kMaxPath];
   if (!status_path_to_wide(folder, wide_folder)) return kWaitFailure;
   os::ChangeNotification& notification = status_record(status)->notification;
   if (!notification.watch(wide_folder, status_handle(status))) return kWaitFailure;

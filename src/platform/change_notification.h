@@ -18,6 +18,7 @@
 
 #include "platform/file_system.h"
 #include "qzutil.h"
+#include "runtime/limits.h"
 
 namespace qz::os {
 
@@ -65,7 +66,7 @@ class ChangeNotification {
   bool signalled_ = false;
   bool rearm_failed_ = false;              // the backend could not watch for the next change
   bool gone_ = false;                      // the file or the folder is gone
-  [[maybe_unused]] WCHAR folder_[260] = {};  // Windows: the folder handle_ watches
+  [[maybe_unused]] WCHAR folder_[kMaxPath] = {};  // Windows: the folder handle_ watches
 };
 
 // Blocks the calling thread for `milliseconds`.
