@@ -1254,6 +1254,24 @@ TEST_F(StatusTest, WaitsOfAThreadShareOneNotificationInstance) {
   for (QZ_STATUSFILE* status : channels) QZ_StatusEndFile(status, 0);
 }
 
+// Linux: a folder removed and made anew at the same path is watched again by
+// the next watch() of the same object (the kernel dropped the old watch).
+TEST_F(StatusTest, ChangeNotificationWatchesAFolderMadeAnew) {
+  const fs::path again = root_ / "again";
+  fs::create_directories(again);
+  const std::string text = again.string();
+  const qztest::wstring wide(text.begin(), text.end());
+  qz::os::ChangeNotification notification;
+  ASSERT_TRUE(notification.watch(wide.c_str()));
+  fs::remove(again);
+  EXPECT_EQ(notification.wait(5000), qz::os::WaitResult::kGone) << "the folder itself was deleted";
+  fs::create_directories(again);
+  ASSERT_TRUE(notification.watch(wide.c_str()));
+  EXPECT_EQ(notification.wait(100), qz::os::WaitResult::kTimeout);
+  write_text(again / "a.txt", "one");
+  EXPECT_EQ(notification.wait(5000), qz::os::WaitResult::kSignalled);
+}
+
 // Linux: a wait without a time limit ends with 2 when its status file is
 // deleted or its folder removed or moved behind the library's back (the
 // library's own handles forbid the deletion; a plain unlink does not ask).
