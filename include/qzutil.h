@@ -1585,7 +1585,8 @@ QZ_API QZ_TEXTFILE* QZ_TextFileOpenW(const WCHAR* path, const WCHAR* mode, DWORD
  * \brief Closes a text file and releases its record.
  *
  * A failed final flush cannot be reported here: a caller who must know calls
- * `fflush(QZ_TextFileHandle(file))` and checks it before closing.
+ * `fflush(QZ_TextFileHandle(file))` before closing; 0 from it, with
+ * QZ_TextFileError() 0, says that every line reached the file.
  * \param[in] file The file; null does nothing. It must not be used afterwards.
  */
 QZ_API void QZ_TextFileClose(QZ_TEXTFILE* file);
@@ -1655,7 +1656,9 @@ QZ_API int QZ_TextFileSeek(QZ_TEXTFILE* file, int offset, int origin);
  *
  * A real `FILE*` that reads and writes with the same translation, for `fread`,
  * `fwrite`, `fseek`, `ftell`, `fflush`, `clearerr`, `feof` and `ferror`,
- * mixed with the library's line functions. Never `fclose` it.
+ * mixed with the library's line functions. A unit pushed back with `ungetc` on
+ * the stream this returns is the first unit of the next line read. Never
+ * `fclose` it.
  * \param[in] file The open file.
  * \return Its stream.
  */

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/allocator.h"
+#include "frame/text.h"
 #include "platform/os.h"
 #include "qzutil.h"
 #include "test_support.h"
@@ -878,6 +879,85 @@ TEST_F(FilesTest, TextFileReadsLinesAtAndPastTheCapacity) {
       EXPECT_EQ(hex_bytes(text), hex_bytes(expected_text)) << text;
     }
     QZ_TextFileClose(file);
+  }
+}
+
+// The loop `while (Gets(file, buffer, capacity) == 1)` sees every line once
+// at every capacity: the pieces joined are the file's text, none ends inside
+// a character (capacity 3 and more), every call that returns 1 takes at least
+// one character, and the loop ends with the end-of-file indicator set. A file
+// whose last line has no line end, in both encodings and both widths.
+TEST_F(FilesTest, TextFileReadLoopsLoseNothingAtAnyCapacity) {
+  const std::vector<std::string> lines = {"a\x93\xFA" "b", "", "\x95\x5C\x95\x5C\x95\x5C", "xyz\x96\x7B",
+                                          "\x82\xA0\x82\xA2" "c\x8C\xEA", "\x93\xFA"};  // the last without a line end
+  std::string sjis, utf16 = B("\xFF\xFE");
+  std::string joined_sjis;
+  wstring joined_wide;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    WCHAR wide[64] = {};
+    QZ_SJIS2UNICODE(lines[i].c_str(), wide, 64);
+    const wstring unit_line = wstring(wide) + (i + 1 < lines.size() ? WIDE("\r\n") : WIDE(""));
+    sjis += lines[i] + (i + 1 < lines.size() ? "\r\n" : "");
+    for (WCHAR u : unit_line) {
+      utf16 += static_cast<char>(static_cast<unsigned>(u) & 0xFF);
+      utf16 += static_cast<char>(static_cast<unsigned>(u) >> 8);
+    }
+    joined_sjis += lines[i];
+    joined_wide += wide;
+  }
+  write_bytes(P("sjis.txt"), sjis);
+  write_bytes(P("utf16.txt"), utf16);
+  struct Case {
+    const char* name;
+    const char* file;
+    DWORD encoding;
+    bool wide;
+  };
+  const Case cases[] = {{"A on Shift-JIS", "sjis.txt", 0, false},
+                        {"W on Shift-JIS", "sjis.txt", 0, true},
+                        {"A on UTF-16", "utf16.txt", 1, false},
+                        {"W on UTF-16", "utf16.txt", 1, true}};
+  for (const Case& c : cases) {
+    for (int capacity = 2; capacity <= 12; ++capacity) {
+      SCOPED_TRACE(std::string(c.name) + ", capacity " + std::to_string(capacity));
+      QZ_TEXTFILE* file = QZ_TextFileOpenA(P(c.file).c_str(), "r", c.encoding);
+      ASSERT_NE(file, nullptr);
+      std::string narrow_text;
+      wstring wide_text;
+      int calls = 0;
+      for (;;) {
+        ASSERT_LT(++calls, 200) << "the reads do not end";
+        if (c.wide) {
+          std::vector<WCHAR> buffer(static_cast<size_t>(capacity), WCHAR('#'));
+          if (QZ_TextFileGetsW(file, buffer.data(), capacity) != 1) {
+            EXPECT_EQ(buffer[0], 0);
+            break;
+          }
+          wide_text += buffer.data();
+        } else {
+          std::vector<char> buffer(static_cast<size_t>(capacity), '#');
+          if (QZ_TextFileGetsA(file, buffer.data(), capacity) != 1) {
+            EXPECT_EQ(buffer[0], 0);
+            break;
+          }
+          const std::string piece = buffer.data();
+          if (capacity >= 3) {
+            size_t at = 0;
+            while (at < piece.size()) at += qz::is_lead_byte(static_cast<unsigned char>(piece[at])) ? 2 : 1;
+            EXPECT_EQ(at, piece.size()) << "a piece ends inside a character: " << hex_bytes(piece);
+          }
+          narrow_text += piece;
+        }
+      }
+      EXPECT_EQ(QZ_TextFileEof(file), 1);
+      EXPECT_EQ(QZ_TextFileError(file), 0);
+      if (c.wide) {
+        EXPECT_TRUE(wide_text == joined_wide) << qztest::utf8(wide_text.c_str());
+      } else {
+        EXPECT_EQ(hex_bytes(narrow_text), hex_bytes(joined_sjis));
+      }
+      QZ_TextFileClose(file);
+    }
   }
 }
 

@@ -42,6 +42,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+
+#include "platform/linux/system_calls.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -946,6 +948,38 @@ TEST_F(PlatformTest, FifosAndSocketsAreRefusedAtOnce) {
   EXPECT_EQ(QZ_TextFileOpenA(socket_path.c_str(), "w", 0), nullptr);
   EXPECT_EQ(QZ_TextFileOpenA(socket_path.c_str(), "r", 0), nullptr);
   close(listener);
+}
+
+// A write the file refuses is reported by the flush that makes it and is
+// dropped with it: the stream keeps none of it for a later flush, so that
+// after clearerr the file gets only what was written afterwards, whole. The
+// same for a write-only stream (whose text glibc holds until the flush) and
+// an update stream (written at each call).
+TEST_F(PlatformTest, TextStreamFlushReportsAFailedWriteAndKeepsNothingOfIt) {
+  namespace hooks = qz::os::test_hooks;
+  using qz::os::sys::Call;
+  for (const char* mode : {"w", "w+"}) {
+    SCOPED_TRACE(mode);
+    const wstring file_path = path("flush.txt");
+    QZ_TEXTFILE* file = QZ_TextFileOpenW(file_path.c_str(), from_utf8(mode).c_str(), 0);
+    ASSERT_NE(file, nullptr);
+    FILE* stream = QZ_TextFileHandle(file);
+    EXPECT_EQ(QZ_TextFilePutsA(file, "kept"), 1);
+    EXPECT_EQ(std::fflush(stream), 0);
+    hooks::fail_call(Call::kWrite, 1, ENOSPC);
+    const bool write_only = std::string(mode) == "w";
+    // Held until the flush, or written at once.
+    EXPECT_EQ(QZ_TextFilePutsA(file, "refused"), write_only ? 1 : 0);
+    const int flushed = std::fflush(stream);
+    if (write_only) EXPECT_NE(flushed, 0);
+    EXPECT_EQ(QZ_TextFileError(file), 1);
+    hooks::reset_system_calls();
+    std::clearerr(stream);
+    EXPECT_EQ(QZ_TextFilePutsA(file, "after"), 1);
+    EXPECT_EQ(std::fflush(stream), 0);
+    QZ_TextFileClose(file);
+    EXPECT_EQ(read_file_bytes(dir_ / "flush.txt"), "kept\r\nafter\r\n");
+  }
 }
 
 // Character devices stay usable: /dev/null takes every line, /dev/full
