@@ -27,6 +27,10 @@
 // serialises these opens among themselves and with deletions, and records
 // before it probes; then a shared lock it sees is another handle's record (a
 // conflict) and a short-lived exclusive one an open under way (it waits).
+//
+// A lock call that fails by itself (a file system without these locks, no
+// memory for one) is not taken for a conflict: the open or the deletion fails
+// with kOther, so that nobody waits for a refusal that will never lift.
 #include "platform/linux/internal.h"
 
 #include <errno.h>
