@@ -901,6 +901,35 @@ TEST_F(PlatformTest, NamesThatAreNotUtf8CanBeFoundAndOpenedAgain) {
   EXPECT_FALSE(fs::exists(dir_ / raw));
 }
 
+// Every descriptor the library holds on a file, as the open handles of a
+// text file, a status channel and the status wait hold them, is closed on exec,
+// so that no child program inherits the sharing they record.
+TEST_F(PlatformTest, DescriptorsAreNotInheritedByChildPrograms) {
+  const wstring text = path("text.txt");
+  QZ_TEXTFILE* file = QZ_TextFileOpenW(text.c_str(), WIDE("w"), 1);
+  ASSERT_NE(file, nullptr);
+  QZ_STATUSFILE* status = QZ_StatusCreateFileW(WIDE("s.sts"), wide(dir_).c_str());
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(QZ_StatusIsStringWaitW(status, WIDE("never"), 1), 1);
+  qz::os::ChangeNotification notification(wide(dir_).c_str());
+  ASSERT_TRUE(notification.valid());
+  int found = 0;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    const fs::path target = fs::read_symlink(entry.path(), ignored);
+    const std::string shown = target.string();
+    if (shown.rfind(dir_.string(), 0) != 0 && shown.find("inotify") == std::string::npos) continue;
+    const int fd = std::atoi(entry.path().filename().c_str());
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags < 0) continue;  // the iterator's own descriptor, gone meanwhile
+    ++found;
+    EXPECT_TRUE(flags & FD_CLOEXEC) << shown << " is inherited";
+  }
+  EXPECT_GE(found, 3) << "the text file, the status file and a notification";
+  QZ_StatusEndFile(status, 0);
+  QZ_TextFileClose(file);
+}
+
 // Runs `body` in a child process that must end within timeout_ms; its exit
 // code, or -1 when it hung and was killed.
 template <class Body>
