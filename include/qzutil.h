@@ -39,10 +39,11 @@
  *    by the library, never by `free`.
  *
  * \par Threads
- * The library holds no global state and takes no locks. Every function may run
- * on several threads at once as long as the calls work on distinct buffers,
- * lists and handles; sharing one list, text file or status channel between
- * threads is the caller's to serialise. QZ_CheckDirectoryA() never changes the
+ * The library keeps no state that a caller must guard (on Linux the status
+ * waits reuse one change notification per thread, out of sight). Every
+ * function may run on several threads at once as long as the calls work on
+ * distinct buffers, lists and handles; sharing one list, text file or status
+ * channel between threads is the caller's to serialise. QZ_CheckDirectoryA() never changes the
  * current directory, so it and the journal are safe next to other threads.
  * The status waits and QZ_StatusEndFile() with its wait flag block the calling
  * thread.
