@@ -43,10 +43,10 @@
  * waits reuse one change notification per thread, out of sight). Every
  * function may run on several threads at once as long as the calls work on
  * distinct buffers, lists and handles; sharing one list, text file or status
- * channel between threads is the caller's to serialise. QZ_CheckDirectoryA() never changes the
- * current directory, so it and the journal are safe next to other threads.
- * The status waits and QZ_StatusEndFile() with its wait flag block the calling
- * thread.
+ * channel between threads is the caller's to serialise. QZ_CheckDirectoryA()
+ * never changes the current directory, so it and the journal are safe next to
+ * other threads. The status waits and QZ_StatusEndFile() with its wait flag
+ * block the calling thread.
  *
  * \par Windows types
  * On Windows this header includes `<windows.h>`. Elsewhere it defines the
