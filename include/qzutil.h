@@ -1569,7 +1569,10 @@ QZ_API int QZ_GetFileTimeW(const WCHAR* path, FILETIME* creationTime, FILETIME* 
  * The file is opened in text mode with the C runtime's access letters: `r`,
  * `w`, `a`, each with `+`, and the runtime's neutral letters (`N`, `c`, `n`,
  * `S`, `R`); the library adds the text mode itself. A UTF-16 file that is empty
- * when opened for writing or appending receives FF FE at its start. An open for
+ * when opened for writing or appending receives FF FE at its start; an
+ * existing one's byte-order mark decides how it is read and appended (FF FE
+ * UTF-16 little-endian, EF BB BF UTF-8), and without a mark it is taken as
+ * UTF-16 little-endian. An open for
  * writing or appending is shared with nobody. On Linux a FIFO or a socket is
  * refused; character devices such as `/dev/null` are allowed.
  * \param[in] path The file.
