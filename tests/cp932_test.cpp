@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include "frame/cp932.h"
 #include "frame/cp932_kernels.h"
@@ -419,6 +425,15 @@ TEST(Cp932Routines, TerminatedTextsAtEveryAlignment) {
       GuardedBuffer<char> short_one(out.capacity() - 1);
       EXPECT_EQ(qz::utf16_to_sjis(units_text, short_one.get(), short_one.capacity()), 0);
       EXPECT_TRUE(short_one.intact());
+      // With room to spare, nothing after the terminator is written, in either direction.
+      std::vector<char> roomy_narrow(expected_narrow.size() + 80, 'Z');
+      ASSERT_EQ(qz::utf16_to_sjis(units_text, roomy_narrow.data(), static_cast<int>(roomy_narrow.size())),
+                static_cast<int>(expected_narrow.size() + 1));
+      for (size_t k = expected_narrow.size() + 1; k < roomy_narrow.size(); ++k) ASSERT_EQ(roomy_narrow[k], 'Z') << k;
+      std::vector<WCHAR> roomy_wide(expected_wide.size() + 80, WCHAR(0x5A));
+      ASSERT_EQ(qz::sjis_to_utf16(text, roomy_wide.data(), static_cast<int>(roomy_wide.size())),
+                static_cast<int>(expected_wide.size() + 1));
+      for (size_t k = expected_wide.size() + 1; k < roomy_wide.size(); ++k) ASSERT_EQ(roomy_wide[k], 0x5A) << k;
     }
   }
 }
@@ -1172,5 +1187,112 @@ TEST_P(Cp932Counted, BlockEdgesAtEveryOffsetAndLength) {
   }
 }
 
-}  // namespace
+// ---- texts at the very end of a readable page ----
 
+// Two pages, the second neither readable nor writable, so that any read past
+// the end of what is placed at the end of the first one faults.
+class PageEnd {
+ public:
+  PageEnd() {
+#ifdef _WIN32
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    page_ = info.dwPageSize;
+    base_ = static_cast<char*>(VirtualAlloc(nullptr, 2 * page_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old;
+    if (base_) VirtualProtect(base_ + page_, page_, PAGE_NOACCESS, &old);
+#else
+    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* p = mmap(nullptr, 2 * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    if (base_) mprotect(base_ + page_, page_, PROT_NONE);
+#endif
+  }
+  ~PageEnd() {
+#ifdef _WIN32
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, 2 * page_);
+#endif
+  }
+  PageEnd(const PageEnd&) = delete;
+  PageEnd& operator=(const PageEnd&) = delete;
+  bool ok() const { return base_ != nullptr; }
+
+  // Copies `count` units so that they end where the readable page ends.
+  template <class C>
+  const C* place(const C* units, size_t count) {
+    C* at = reinterpret_cast<C*>(base_ + page_) - count;
+    std::memcpy(at, units, count * sizeof(C));
+    return at;
+  }
+
+ private:
+  size_t page_ = 0;
+  char* base_ = nullptr;
+};
+
+std::vector<const Kernels*> supported_kernels() {
+  std::vector<const Kernels*> all;
+  for (Path path : {Path::kPortable, Path::kSse2, Path::kAvx2}) {
+    if (qz::cp932_kernels::path_supported(path)) all.push_back(&qz::cp932_kernels::kernels_for(path));
+  }
+  return all;
+}
+
+// Every length up to a few blocks, so that the end of the text meets every
+// alignment, through the exports (terminator last on the page) and the
+// length-based conversions (last character last on the page).
+TEST(Cp932PageEnd, NothingAfterTheTextIsRead) {
+  PageEnd page;
+  ASSERT_TRUE(page.ok());
+  Random r;
+  for (size_t size = 0; size <= 80; ++size) {
+    for (int kind = 0; kind < 3; ++kind) {
+      std::string narrow = kind == 0 ? std::string(size, 'a') : mixed_text(r, size);
+      if (kind == 2 && size > 0) narrow[size - 1] = static_cast<char>(0x82);  // a lead byte last
+      SCOPED_TRACE("kind " + std::to_string(kind) + ", size " + std::to_string(size));
+      const wstring expected = decode_by_characters(narrow);
+      const char* text = page.place(narrow.c_str(), narrow.size() + 1);
+      std::vector<WCHAR> wide(expected.size() + 1);
+      EXPECT_EQ(QZ_SJIS2UNICODE(text, wide.data(), static_cast<int>(wide.size())),
+                size == 0 ? -1 : static_cast<int>(wide.size()));
+      EXPECT_EQ(hex_units(wstring(wide.data(), expected.size())), hex_units(expected));
+      const char* counted = page.place(narrow.data(), narrow.size());
+      EXPECT_EQ(qz::sjis_decode(counted, narrow.size(), wide.data()), expected.size());
+      std::vector<char> utf8(3 * narrow.size() + 1);
+      for (const Kernels* kernels : supported_kernels()) {
+        EXPECT_EQ(qz::cp932_kernels::convert_sjis_to_utf16(*kernels, counted, narrow.size(), wide.data(), wide.size(),
+                                                           OnProblem::kReplace, true).read,
+                  narrow.size());
+        EXPECT_EQ(qz::cp932_kernels::convert_sjis_to_utf8(*kernels, counted, narrow.size(), utf8.data(), utf8.size(),
+                                                          OnProblem::kReplace, true).read,
+                  narrow.size());
+      }
+
+      std::string expected_narrow;
+      for (WCHAR u : expected) {
+        char form[2];
+        expected_narrow.append(form, qz::sjis_encode(&u, 1, form));
+      }
+      const WCHAR* units_text = page.place(expected.c_str(), expected.size() + 1);
+      std::vector<char> back(expected_narrow.size() + 1);
+      EXPECT_EQ(QZ_UNICODE2SJIS(units_text, back.data(), static_cast<int>(back.size())),
+                expected.empty() ? -1 : static_cast<int>(back.size()));
+      EXPECT_EQ(std::string(back.data(), expected_narrow.size()), expected_narrow);
+      const std::string utf8_text = to_utf8(expected);
+      for (const Kernels* kernels : supported_kernels()) {
+        const WCHAR* counted_units = page.place(expected.data(), expected.size());
+        EXPECT_EQ(qz::cp932_kernels::convert_utf16_to_sjis(*kernels, counted_units, expected.size(), back.data(),
+                                                           back.size(), OnProblem::kReplace, true).read,
+                  expected.size());
+        const char* counted_utf8 = page.place(utf8_text.data(), utf8_text.size());
+        EXPECT_EQ(qz::cp932_kernels::convert_utf8_to_sjis(*kernels, counted_utf8, utf8_text.size(), back.data(),
+                                                          back.size(), OnProblem::kReplace, true).read,
+                  utf8_text.size());
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -134,16 +134,55 @@ size_t encode_bounded(const WCHAR* text, size_t length, unsigned char* __restric
   return n;
 }
 
-// Number of units before the terminator among text[0, 16), 16 when there is
-// none. Unit by unit, so that nothing after the terminator is read.
-inline size_t units_before_terminator(const WCHAR* text) noexcept {
-  size_t count = 0;
-#pragma GCC unroll 16
-  for (; count < kBlock; ++count) {
-    if (text[count] == 0) break;
+// Number of units before the terminator among text[0, max), or max.
+//
+// This is the one function of the converter that reads past a terminator: it
+// reads the text in aligned 64-byte groups, and the group that holds the
+// terminator may go on after it. An aligned group never crosses a page, so
+// such a read cannot fault; AddressSanitizer would still report the bytes
+// after the terminator, so this function alone is not instrumented (the tests
+// place texts at the very end of a readable page instead).
+#if defined(__SSE2__)
+__attribute__((no_sanitize_address)) size_t units_before_terminator(const WCHAR* text, size_t max) noexcept {
+  const uintptr_t address = reinterpret_cast<uintptr_t>(text);
+  if (address & 1) {  // units that straddle the groups: one by one
+    size_t n = 0;
+    while (n < max && text[n] != 0) ++n;
+    return n;
   }
-  return count;
+  const unsigned char* group = reinterpret_cast<const unsigned char*>(address & ~uintptr_t(63));
+  unsigned skip = static_cast<unsigned>(address & 63);  // bytes of the first group before the text
+  size_t scanned = 0;                                   // units of the text in the groups read
+  const __m128i zero = _mm_setzero_si128();
+  for (;;) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(group);
+    const __m128i z0 = _mm_cmpeq_epi16(_mm_load_si128(in), zero), z1 = _mm_cmpeq_epi16(_mm_load_si128(in + 1), zero);
+    const __m128i z2 = _mm_cmpeq_epi16(_mm_load_si128(in + 2), zero), z3 = _mm_cmpeq_epi16(_mm_load_si128(in + 3), zero);
+    uint64_t zeros = 0;  // two bits per unit that is 0
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(z0, z1), _mm_or_si128(z2, z3))) != 0) {
+      zeros = static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(z0))) |
+              static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(z1))) << 16 |
+              static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(z2))) << 32 |
+              static_cast<uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(z3))) << 48;
+      zeros >>= skip;
+    }
+    if (zeros != 0) {
+      const size_t n = scanned + static_cast<size_t>(__builtin_ctzll(zeros)) / 2;
+      return n < max ? n : max;
+    }
+    scanned += (64 - skip) / 2;
+    if (scanned >= max) return max;
+    skip = 0;
+    group += 64;
+  }
 }
+#else
+size_t units_before_terminator(const WCHAR* text, size_t max) noexcept {
+  size_t n = 0;
+  while (n < max && text[n] != 0) ++n;
+  return n;
+}
+#endif
 
 }  // namespace
 
@@ -175,10 +214,10 @@ size_t sjis_encoded_length(const WCHAR* text, size_t length) noexcept {
   return bytes;
 }
 
-// The terminated conversions read nothing after the terminator. The narrow one
-// finds the end of the text with the C library's strnlen one chunk at a time and
-// converts each chunk, its length known, while it is still in the first-level
-// cache; the wide one tests unit after unit as it goes.
+// The terminated conversions find the end of the text one chunk at a time (the
+// narrow one with the C library's strnlen, the wide one with the scan above) and
+// convert each chunk, its length known, while it is still in the first-level
+// cache.
 constexpr size_t kChunk = 4096;
 
 int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
@@ -208,32 +247,34 @@ int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
   return static_cast<int>(units + 1);
 }
 
+// Chunk after chunk through the length-based conversion, each chunk but the
+// last with more input to come, so that a surrogate pair across a border waits
+// for the next chunk. The room leaves out the terminator's byte. A chunk not
+// converted whole, other than by the high surrogate that waits, means that the
+// room ran out; the conversion may have written a little past its result
+// (within the room), which is zeroed again with the result.
 int utf16_to_sjis(const WCHAR* text, char* buffer, int capacity) noexcept {
   if (capacity < 1) return 0;
-  unsigned char* out = reinterpret_cast<unsigned char*>(buffer);
-  // The terminator's byte is room as well: the last unit may store its zero there.
-  const size_t room = static_cast<size_t>(capacity);
+  constexpr size_t kScratch = 64;
+  const size_t room = static_cast<size_t>(capacity) - 1;
   size_t pos = 0, bytes = 0;
   for (;;) {
-    // The end is found 16 units at a time, each block converted as soon as it is
-    // known to lie before the terminator.
-    const size_t count = units_before_terminator(text + pos);
-    if (count == kBlock && room - bytes >= 2 * kBlock) {
-      bytes += narrow_ascii_block(text + pos, out + bytes) ? kBlock
-                                                            : encode_units(text + pos, kBlock, out + bytes);
-      pos += kBlock;
-      continue;
-    }
-    size_t consumed;
-    bytes += encode_bounded(text + pos, count, out + bytes, room - bytes, &consumed);
-    if (consumed < count || bytes == room) {  // out of room, or no byte left for the terminator
-      std::memset(buffer, 0, bytes < room ? bytes + 1 : room);
+    const size_t length = units_before_terminator(text + pos, kChunk);
+    const bool last = length < kChunk;
+    const Cp932Result r =
+        convert_utf16_to_sjis(text + pos, length, buffer + bytes, room - bytes, OnProblem::kReplace, last);
+    bytes += r.written;
+    const size_t left = length - r.read;
+    const unsigned final_unit = length ? static_cast<uint16_t>(text[pos + length - 1]) : 0;
+    const bool waits = !last && left == 1 && final_unit >= 0xD800 && final_unit <= 0xDBFF;
+    if (left != 0 && !waits) {
+      std::memset(buffer, 0, bytes + kScratch < room ? bytes + kScratch : room);
       return 0;
     }
-    pos += count;
-    if (count < kBlock) break;
+    pos += r.read;
+    if (last) break;
   }
-  out[bytes] = 0;
+  buffer[bytes] = 0;
   return static_cast<int>(bytes + 1);
 }
 

@@ -28,6 +28,9 @@ using cp932::kEncodePages;
 // block is converted character by character without data-dependent branches.
 inline constexpr size_t kBlock = 16;
 
+// Low bits of a 64-bit mask for `count` (at most 64) positions.
+inline uint64_t low_bits(size_t count) noexcept { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
 // Bytes of the code page 932 form of a unit in output order, the first in the low
 // 8 bits; above 0xFF when the form has two bytes.
 inline unsigned encoded_form(unsigned unit) noexcept {
@@ -181,6 +184,24 @@ struct Blocks {
   }
   static void widen(const unsigned char* p, WCHAR* out) noexcept { widen_block(p, out); }
   static bool narrow(const WCHAR* in, unsigned char* out) noexcept { return narrow_ascii_block(in, out); }
+  static bool any_replaced_unit(const WCHAR* out, size_t count) noexcept {
+    uint64_t bits = 0;
+    for (size_t half = 0; half < 2; ++half) {
+      const __m128i u = load16(out + 8 * half);
+      const __m128i replaced = _mm_or_si128(
+          _mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(0x30FB)), _mm_cmpeq_epi16(u, _mm_set1_epi16(0x0080))),
+          _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFFFC))),
+                          _mm_set1_epi16(static_cast<short>(0xF8F0))));
+      bits |= static_cast<uint64_t>(_mm_movemask_epi8(replaced)) << (16 * half);
+    }
+    return (bits & low_bits(2 * count)) != 0;
+  }
+  static bool any_default_byte(const unsigned char* out, size_t count) noexcept {
+    const __m128i question = _mm_set1_epi8('?');
+    const uint64_t bits = static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(out), question))) |
+                          static_cast<uint64_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load16(out + 16), question))) << 16;
+    return (bits & low_bits(count)) != 0;
+  }
 };
 
 }  // namespace sse2
@@ -248,6 +269,19 @@ struct Blocks {
   }
   static void widen(const unsigned char* p, WCHAR* out) noexcept { widen_block(p, out); }
   static bool narrow(const WCHAR* in, unsigned char* out) noexcept { return narrow_ascii_block(in, out); }
+  static bool any_replaced_unit(const WCHAR* out, size_t count) noexcept {
+    for (size_t k = 0; k < count; ++k) {
+      const unsigned u = static_cast<uint16_t>(out[k]);
+      if (u == 0x30FB || u == 0x0080 || (u & 0xFFFC) == 0xF8F0) return true;
+    }
+    return false;
+  }
+  static bool any_default_byte(const unsigned char* out, size_t count) noexcept {
+    for (size_t k = 0; k < count; ++k) {
+      if (out[k] == '?') return true;
+    }
+    return false;
+  }
 };
 
 }  // namespace plain

@@ -129,6 +129,11 @@ struct FastTables {
   uint32_t utf8[kDecodeRows * 256];
   // Bit u set for each UTF-16 unit whose form is not exact (surrogates included).
   uint32_t inexact[0x10000 / 32];
+  // The tables of cp932_kernels::EncodeTables: a copy of the encoding pages
+  // with '?' for every unit whose form is not exact.
+  uint8_t encode_page[256];
+  uint16_t encode_forms[256][256];
+  cp932_kernels::EncodeTables encode;
 };
 
 FastTables make_fast_tables() noexcept {
@@ -154,6 +159,17 @@ FastTables make_fast_tables() noexcept {
   for (unsigned u = 0; u < 0x10000; ++u) {
     if (is_surrogate(u) || decoded_form(encoded_form(u)) != u) t.inexact[u >> 5] |= 1u << (u & 31);
   }
+  // One copied page per high byte (256 at most), so that changing one unit
+  // changes no other high byte's units.
+  for (unsigned high = 0; high < 256; ++high) {
+    t.encode_page[high] = static_cast<uint8_t>(high);
+    for (unsigned low = 0; low < 256; ++low) {
+      const unsigned u = high << 8 | low;
+      const bool exact = !(t.inexact[u >> 5] >> (u & 31) & 1);
+      t.encode_forms[high][low] = static_cast<uint16_t>(exact ? encoded_form(u) : kDefaultByte);
+    }
+  }
+  t.encode = {t.encode_page, t.encode_forms};
   return t;
 }
 
@@ -178,12 +194,14 @@ inline size_t decode_fast(const cp932_kernels::Kernels& k, const unsigned char* 
   return k.decode_to_utf8(in, length, at, out, o, capacity, entries);
 }
 inline size_t encode_fast(const cp932_kernels::Kernels& k, const WCHAR* in, size_t length, size_t* at,
-                          unsigned char* out, size_t o, size_t capacity, const uint32_t* inexact) noexcept {
-  return k.encode_utf16(in, length, at, out, o, capacity, inexact);
+                          unsigned char* out, size_t o, size_t capacity,
+                          const cp932_kernels::EncodeTables& tables) noexcept {
+  return k.encode_utf16(in, length, at, out, o, capacity, tables);
 }
 inline size_t encode_fast(const cp932_kernels::Kernels& k, const unsigned char* in, size_t length, size_t* at,
-                          unsigned char* out, size_t o, size_t capacity, const uint32_t* inexact) noexcept {
-  return k.encode_utf8(in, length, at, out, o, capacity, inexact);
+                          unsigned char* out, size_t o, size_t capacity,
+                          const cp932_kernels::EncodeTables& tables) noexcept {
+  return k.encode_utf8(in, length, at, out, o, capacity, tables);
 }
 
 template <class Out>
@@ -232,12 +250,12 @@ Cp932Result decode_counted(const cp932_kernels::Kernels& kernels, const unsigned
 template <class In>
 Cp932Result encode_counted(const cp932_kernels::Kernels& kernels, const In* in, size_t length, unsigned char* out,
                            size_t capacity, OnProblem on_problem, bool at_end) noexcept {
-  const uint32_t* inexact = fast_tables().inexact;
+  const FastTables& fast = fast_tables();
   Cp932Result r;
   size_t i = 0, o = 0;
   bool done = false;
   while (!done && i < length) {
-    o = encode_fast(kernels, in, length, &i, out, o, capacity, inexact);
+    o = encode_fast(kernels, in, length, &i, out, o, capacity, fast.encode);
     const size_t end = length - i > kBlock ? i + kBlock : length;
     while (i < end) {
       const UtfChar c = read_char(in + i, length - i, at_end);

@@ -26,16 +26,26 @@ namespace cp932_kernels {
 // marks a character that is a replacement.
 constexpr uint32_t kReplaced = 1u << 31;
 
+// The encoding loops' table: the forms of cp932_tables.h, except that every
+// unit without an exact form (best fit, no form, surrogates) has the default
+// byte '?', so that a '?' in their output (a trail byte never is one) tells
+// them to leave the character to the careful code.
+struct EncodeTables {
+  const uint8_t* page;        // page of `forms` for the high byte of a unit
+  const uint16_t (*forms)[256];
+};
+
+inline unsigned exact_form(const EncodeTables& t, unsigned u) noexcept { return t.forms[t.page[u >> 8]][u & 0xFF]; }
+
 struct Kernels {
   size_t (*decode_to_utf16)(const unsigned char* in, size_t length, size_t* at, WCHAR* out, size_t o,
                             size_t capacity, const uint32_t* entries) noexcept;
   size_t (*decode_to_utf8)(const unsigned char* in, size_t length, size_t* at, unsigned char* out, size_t o,
                            size_t capacity, const uint32_t* entries) noexcept;
-  // `inexact`: bit u set for each UTF-16 unit without an exact form.
   size_t (*encode_utf16)(const WCHAR* in, size_t length, size_t* at, unsigned char* out, size_t o,
-                         size_t capacity, const uint32_t* inexact) noexcept;
+                         size_t capacity, const EncodeTables& tables) noexcept;
   size_t (*encode_utf8)(const unsigned char* in, size_t length, size_t* at, unsigned char* out, size_t o,
-                        size_t capacity, const uint32_t* inexact) noexcept;
+                        size_t capacity, const EncodeTables& tables) noexcept;
 };
 
 enum class Path { kPortable, kSse2, kAvx2 };

@@ -6,6 +6,7 @@
 // registers (GCC bug 54412).
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -74,6 +75,29 @@ struct Avx2 {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
     const __m256i above = _mm256_and_si256(_mm256_or_si256(low, high), _mm256_set1_epi16(static_cast<short>(0xFF80)));
     return _mm256_testz_si256(above, above) != 0;
+  }
+
+  static bool any_replaced_unit(const WCHAR* out, size_t count) noexcept {
+    uint64_t bits = 0;
+    for (size_t half = 0; half < 2; ++half) {
+      const __m256i u = load32(out + 16 * half);
+      const __m256i replaced = _mm256_or_si256(
+          _mm256_or_si256(_mm256_cmpeq_epi16(u, _mm256_set1_epi16(0x30FB)),
+                          _mm256_cmpeq_epi16(u, _mm256_set1_epi16(0x0080))),
+          _mm256_cmpeq_epi16(_mm256_and_si256(u, _mm256_set1_epi16(static_cast<short>(0xFFFC))),
+                             _mm256_set1_epi16(static_cast<short>(0xF8F0))));
+      bits |= static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(replaced))) << (32 * half);
+    }
+    return (bits & cp932_blocks::low_bits(2 * count)) != 0;
+  }
+
+  static bool any_default_byte(const unsigned char* out, size_t count) noexcept {
+    const __m256i question = _mm256_set1_epi8('?');
+    const uint64_t bits =
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(out), question)))) |
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(load32(out + 32), question))))
+            << 32;
+    return (bits & cp932_blocks::low_bits(count)) != 0;
   }
 };
 

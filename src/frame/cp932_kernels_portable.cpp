@@ -1,5 +1,6 @@
 // The portable block loops: plain code for any processor, and the reference
 // that the vector loops are tested against.
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 

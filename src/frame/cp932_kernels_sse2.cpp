@@ -1,5 +1,6 @@
 // The SSE2 block loops (the x86-64 baseline): the block primitives that the
 // terminated conversions use as well.
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
