@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the three Debian packages from a fresh build of the source tree (with
-# Debian's hardening flags, as a package build has them), checks their control
-# data and contents, extracts them into a scratch root with dpkg-deb -x, builds
-# and runs the consumer against that root, and runs lintian on each package.
+# Builds the three Debian packages from a fresh build of the source tree with
+# the README's commands (Debian's hardening flags included), checks their
+# control data and contents, extracts them into a scratch root with
+# dpkg-deb -x, builds and runs the consumer against that root, and runs lintian
+# on each package.
 #
 #   package_test.sh SOURCE_DIR CONSUMER_DIR
 set -euo pipefail
@@ -21,17 +22,21 @@ need dpkg-shlibdeps dpkg-dev
 need lintian lintian
 need fakeroot fakeroot
 
-# The packages.
+# The packages, by the ```sh commands of the README's section "Debian
+# packages" (the sudo lines left out), run by one bash in the source folder
+# with the README's build folder build/deb moved into the scratch folder.
 build=$scratch/build
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-env CFLAGS="$(dpkg-buildflags --get CFLAGS)" CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS)" \
-    CPPFLAGS="$(dpkg-buildflags --get CPPFLAGS)" LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
-  cmake -S "$source_dir" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DQZUTIL_PACKAGING=ON -DQZUTIL_BUILD_TESTS=OFF -DQZUTIL_BUILD_BENCH=OFF >"$scratch/log" 2>&1 ||
-  { cat "$scratch/log"; echo "FAILED: configure"; exit 1; }
-cmake --build "$build" >>"$scratch/log" 2>&1 || { cat "$scratch/log"; echo "FAILED: build"; exit 1; }
-(cd "$build" && cpack -G DEB) >>"$scratch/log" 2>&1 || { cat "$scratch/log"; echo "FAILED: cpack"; exit 1; }
+awk '
+  /^## / { in_section = ($0 == "## Debian packages") }
+  in_section && /^```sh$/ { in_block = 1; next }
+  in_block && /^```$/ { in_block = 0; next }
+  in_block && !/^sudo / && !/^  \.\/build\/deb\// { print }
+' "$source_dir/README.md" | sed "s|build/deb|$build|g" >"$scratch/commands.sh"
+grep -q 'cpack -G DEB' "$scratch/commands.sh" || { cat "$scratch/commands.sh"; echo "FAILED: no package commands in the README"; exit 1; }
+(cd "$source_dir" && bash -euo pipefail "$scratch/commands.sh") >"$scratch/log" 2>&1 ||
+  { cat "$scratch/commands.sh" "$scratch/log"; echo "FAILED: the README's package commands"; exit 1; }
 
 runtime=$build/libqzutil1_${version}_$arch.deb
 dev=$build/libqzutil-dev_${version}_$arch.deb
@@ -98,13 +103,14 @@ cmake -S "$consumer" -B "$scratch/consumer-build" "${generator[@]}" -DCMAKE_PREF
 "$scratch/consumer-build/consumer" || fail "the consumer built with find_package does not run"
 unset LD_LIBRARY_PATH PKG_CONFIG_PATH
 
-# lintian: no errors; its warnings are shown.
+# lintian: no errors; its warnings and notes are shown.
 for deb in "$runtime" "$dev" "$command"; do
   echo "lintian $(basename "$deb"):"
-  if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1; then
+  if ! lintian --fail-on error --display-info --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1; then
     fail "lintian reports errors for $(basename "$deb")"
   fi
   sed 's/^/  /' "$scratch/lintian"
+  if grep -q 'hardening-no-' "$scratch/lintian"; then fail "$(basename "$deb") is built without Debian's hardening flags"; fi
 done
 
 [ $failures -eq 0 ] && echo "package test passed"
