@@ -119,7 +119,8 @@ Outcome write_text_file(const fs::path& dir, DWORD encoding, const std::string& 
   Outcome o{put == 1 && flushed == 0 && error == 0, ""};
   if (flushed != 0 && error == 0) o.problem = "a failed flush left the error indicator clear";
   if (put == 0 && error == 0) o.problem = "a failed write left the error indicator clear";
-  if (o.succeeded && read_file_bytes(path) != expected) o.problem = "the file holds " + read_file_bytes(path);
+  const std::string bytes = read_file_bytes(path);
+  if (o.succeeded && bytes != expected) o.problem = "the file holds " + bytes;
   return o;
 }
 Outcome write_narrow_file(const fs::path& dir) { return write_text_file(dir, 0, "line\r\n"); }
@@ -233,8 +234,8 @@ Outcome status_create(const fs::path& dir) {
   return {true, ""};
 }
 
-// Runs `body` on a channel opened before the fault is armed; the fault is the
-// one the row names, set again by arm() inside.
+// The channel the status scenarios after the create work on, opened by the
+// test before the fault is armed.
 struct ChannelRun {
   static QZ_STATUSFILE* channel;
 };
@@ -540,8 +541,8 @@ TEST_P(FaultInjection, GivesTheDocumentedResultAndLeaksNothing) {
   hooks::reset_system_calls();
 
   if (row.fault == Fault::kNth || row.fault == Fault::kFromNth)
-    EXPECT_GE(calls_made, row.nth + skip) << "the fault was never reached: " << calls_made << " " << call_name(row.call)
-                                   << " calls";
+    EXPECT_GE(calls_made, row.nth + skip)
+        << "the fault was never reached: " << calls_made << " " << call_name(row.call) << " calls";
   EXPECT_EQ(outcome.succeeded, row.expect == Expect::kSucceeds);
   EXPECT_EQ(outcome.problem, "");
   if (ChannelRun::channel != nullptr) {

@@ -285,7 +285,8 @@ int run_helper(const std::vector<std::string>& args) {
     int (*helper)(const std::vector<std::string>&);
     size_t arguments;
   };
-  static const Entry kHelpers[] = {{"hold", hold_helper, 5}, {"try", try_helper, 3}, {"arguments", arguments_helper, 0}};
+  static const Entry kHelpers[] = {
+      {"hold", hold_helper, 5}, {"try", try_helper, 3}, {"arguments", arguments_helper, 0}};
   const std::vector<std::string> rest(args.begin() + 3, args.end());
   for (const Entry& e : kHelpers)
     if (args[2] == e.name) return rest.size() >= e.arguments ? e.helper(rest) : 98;
@@ -362,7 +363,8 @@ TEST_F(PlatformTest, TwoHandlesShareAFileByTheWindowsRules) {
           qz::os::close_file(one);
         }
   // Every handle gone, nothing is left that refuses an exclusive open.
-  qz::os::FileHandle alone = open_as(file, {kAccessRead | kAccessWrite, kShareNone}, qz::os::Disposition::kOpenExisting);
+  const Open exclusive{kAccessRead | kAccessWrite, kShareNone};
+  qz::os::FileHandle alone = open_as(file, exclusive, qz::os::Disposition::kOpenExisting);
   EXPECT_NE(alone, nullptr);
   qz::os::close_file(alone);
 }
@@ -410,7 +412,8 @@ TEST_F(PlatformTest, SharingHoldsBetweenProcessesBothWays) {
     }
   }
   // A helper that held the file and ended left nothing behind.
-  qz::os::FileHandle alone = open_as(file, {kAccessRead | kAccessWrite, kShareNone}, qz::os::Disposition::kOpenExisting);
+  const Open exclusive{kAccessRead | kAccessWrite, kShareNone};
+  qz::os::FileHandle alone = open_as(file, exclusive, qz::os::Disposition::kOpenExisting);
   EXPECT_NE(alone, nullptr);
   qz::os::close_file(alone);
 }
