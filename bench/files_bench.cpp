@@ -215,13 +215,19 @@ void BM_PutsW_Utf16(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus->utf16_size));
 }
 
-// Keeps each run's throughput for the ratios.
+// Keeps each run's throughput for the ratios: the median when the runs are
+// repeated (--benchmark_repetitions), else the single run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+      if (it == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") rates[run.run_name.str()] = it->second.value;
+      } else {
+        rates[run.benchmark_name()] = it->second.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -253,8 +259,8 @@ int main(int argc, char** argv) {
     }
   };
   std::printf("\nRatios (library / alternative):\n");
-  ratio("GetsA Shift-JIS / raw fgets", "BM_GetsA_ShiftJis", "BM_RawFgets_ShiftJis", 0.70);
-  ratio("GetsW UTF-16 / raw fgets", "BM_GetsW_Utf16", "BM_RawFgets_Utf16", 0.70);
+  ratio("GetsA Shift-JIS / raw fgets", "BM_GetsA_ShiftJis", "BM_RawFgets_ShiftJis", 0.90);
+  ratio("GetsW UTF-16 / raw fgets", "BM_GetsW_Utf16", "BM_RawFgets_Utf16", 0.90);
   ratio("GetsW Shift-JIS / fgets + ICU per line", "BM_GetsW_ShiftJis/1024", "BM_FgetsIcu_ShiftJisToUtf16", 2.0);
   ratio("  the same with a capacity of 256", "BM_GetsW_ShiftJis/256", "BM_FgetsIcu_ShiftJisToUtf16", 2.0);
   ratio("  the same with a capacity of 4096", "BM_GetsW_ShiftJis/4096", "BM_FgetsIcu_ShiftJisToUtf16", 2.0);

@@ -83,7 +83,9 @@ struct TextFileRecord {
   QZ_TEXTFILE file;
   os::TextStream* stream;
   // The second byte of a Shift-JIS character that a narrow read of capacity 2
-  // could only give out half of; the next narrow read starts with it.
+  // could only give out half of; the next narrow read starts with it. A wide
+  // read or QZ_TextFileSeek drops it (a caller's own fseek on the stream does
+  // not reach it).
   int held_byte;
 };
 static_assert(std::is_standard_layout_v<TextFileRecord>, "the public fields come first");
