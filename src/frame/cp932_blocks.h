@@ -177,6 +177,7 @@ inline bool narrow_ascii_block(const WCHAR* in, unsigned char* out) noexcept {
 // (cp932_kernel_loops.inc).
 struct Blocks {
   static constexpr size_t kBlock = cp932_blocks::kBlock;
+  static constexpr bool kEncodesBlocks = false;
   using Half = void;
   static uint32_t non_ascii(const unsigned char* p) noexcept { return non_ascii_bytes(p); }
   static uint32_t indexes(const unsigned char* p, uint16_t* index) noexcept {
@@ -262,6 +263,7 @@ inline bool narrow_ascii_block(const WCHAR* in, unsigned char* out) noexcept {
 
 struct Blocks {
   static constexpr size_t kBlock = cp932_blocks::kBlock;
+  static constexpr bool kEncodesBlocks = false;
   using Half = void;
   static uint32_t non_ascii(const unsigned char* p) noexcept { return non_ascii_bytes(p); }
   static uint32_t indexes(const unsigned char* p, uint16_t* index) noexcept {

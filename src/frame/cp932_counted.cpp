@@ -129,10 +129,9 @@ struct FastTables {
   uint32_t utf8[kDecodeRows * 256];
   // Bit u set for each UTF-16 unit whose form is not exact (surrogates included).
   uint32_t inexact[0x10000 / 32];
-  // The tables of cp932_kernels::EncodeTables: a copy of the encoding pages
-  // with '?' for every unit whose form is not exact.
-  uint8_t encode_page[256];
-  uint16_t encode_forms[256][256];
+  // The table of cp932_kernels::EncodeTables: the form of every unit, '?'
+  // where it is not exact, and two more entries.
+  uint16_t encode_forms[0x10000 + 2];
   cp932_kernels::EncodeTables encode;
 };
 
@@ -159,17 +158,11 @@ FastTables make_fast_tables() noexcept {
   for (unsigned u = 0; u < 0x10000; ++u) {
     if (is_surrogate(u) || decoded_form(encoded_form(u)) != u) t.inexact[u >> 5] |= 1u << (u & 31);
   }
-  // One copied page per high byte (256 at most), so that changing one unit
-  // changes no other high byte's units.
-  for (unsigned high = 0; high < 256; ++high) {
-    t.encode_page[high] = static_cast<uint8_t>(high);
-    for (unsigned low = 0; low < 256; ++low) {
-      const unsigned u = high << 8 | low;
-      const bool exact = !(t.inexact[u >> 5] >> (u & 31) & 1);
-      t.encode_forms[high][low] = static_cast<uint16_t>(exact ? encoded_form(u) : kDefaultByte);
-    }
+  for (unsigned u = 0; u < 0x10000; ++u) {
+    const bool exact = !(t.inexact[u >> 5] >> (u & 31) & 1);
+    t.encode_forms[u] = static_cast<uint16_t>(exact ? encoded_form(u) : kDefaultByte);
   }
-  t.encode = {t.encode_page, t.encode_forms};
+  t.encode = {t.encode_forms};
   return t;
 }
 

@@ -31,11 +31,10 @@ constexpr uint32_t kReplaced = 1u << 31;
 // byte '?', so that a '?' in their output (a trail byte never is one) tells
 // them to leave the character to the careful code.
 struct EncodeTables {
-  const uint8_t* page;        // page of `forms` for the high byte of a unit
-  const uint16_t (*forms)[256];
+  const uint16_t* forms;  // per unit, then two entries more, so that 4 bytes may be read at any unit
 };
 
-inline unsigned exact_form(const EncodeTables& t, unsigned u) noexcept { return t.forms[t.page[u >> 8]][u & 0xFF]; }
+inline unsigned exact_form(const EncodeTables& t, unsigned u) noexcept { return t.forms[u]; }
 
 struct Kernels {
   size_t (*decode_to_utf16)(const unsigned char* in, size_t length, size_t* at, WCHAR* out, size_t o,

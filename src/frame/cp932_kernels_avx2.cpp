@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <climits>
 #include <type_traits>
 
 #include "frame/cp932_blocks.h"
@@ -32,8 +33,67 @@ inline __m256i in_range(__m256i bytes, unsigned char low, unsigned char high) no
   return _mm256_cmpeq_epi8(_mm256_min_epu8(offset, _mm256_set1_epi8(static_cast<char>(high - low))), offset);
 }
 
+// For 8 forms of two bytes each (first byte in the low half) and the bits of
+// those that have two bytes: the shuffle that keeps the first byte of each and
+// the second of those, in order (0x80 clears the bytes after them).
+struct CompactTable {
+  alignas(16) unsigned char shuffle[256][16];
+};
+constexpr CompactTable make_compact_table() {
+  CompactTable t{};
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    unsigned n = 0;
+    for (unsigned k = 0; k < 8; ++k) {
+      t.shuffle[mask][n++] = static_cast<unsigned char>(2 * k);
+      if (mask >> k & 1) t.shuffle[mask][n++] = static_cast<unsigned char>(2 * k + 1);
+    }
+    while (n < 16) t.shuffle[mask][n++] = 0x80;
+  }
+  return t;
+}
+constexpr CompactTable kCompact = make_compact_table();
+
+// The forms of 16 units at out, two 16-byte stores; returns their size, or
+// SIZE_MAX when one is '?'. The forms come from the table by gathers of 4
+// bytes at each unit (the table has two entries more for the last).
+inline size_t encode_16(const WCHAR* in, const uint16_t* forms, unsigned char* out) noexcept {
+  const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+  const __m256i low_units = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units));
+  const __m256i high_units = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1));
+  const int* base = reinterpret_cast<const int*>(forms);
+  const __m256i mask16 = _mm256_set1_epi32(0xFFFF);
+  const __m256i low_forms = _mm256_and_si256(_mm256_i32gather_epi32(base, low_units, 2), mask16);
+  const __m256i high_forms = _mm256_and_si256(_mm256_i32gather_epi32(base, high_units, 2), mask16);
+  // 16 forms of 16 bits in order.
+  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(low_forms, high_forms), 0xD8);
+  const __m256i question = _mm256_cmpeq_epi16(packed, _mm256_set1_epi16('?'));
+  if (!_mm256_testz_si256(question, question)) return SIZE_MAX;
+  // Two bytes where the high byte is not 0.
+  const __m256i one_byte = _mm256_cmpeq_epi16(_mm256_and_si256(packed, _mm256_set1_epi16(static_cast<short>(0xFF00))),
+                                               _mm256_setzero_si256());
+  // One bit per form: the even bytes of the byte mask.
+  const uint32_t byte_bits = ~static_cast<uint32_t>(_mm256_movemask_epi8(one_byte));
+  const unsigned low_mask = _pext_u32(byte_bits, 0x5555u), high_mask = _pext_u32(byte_bits >> 16, 0x5555u);
+  const __m128i low = _mm_shuffle_epi8(_mm256_castsi256_si128(packed),
+                                       _mm_load_si128(reinterpret_cast<const __m128i*>(kCompact.shuffle[low_mask])));
+  const __m128i high = _mm_shuffle_epi8(_mm256_extracti128_si256(packed, 1),
+                                        _mm_load_si128(reinterpret_cast<const __m128i*>(kCompact.shuffle[high_mask])));
+  const size_t low_size = 8 + static_cast<size_t>(__builtin_popcount(low_mask));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), low);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + low_size), high);
+  return low_size + 8 + static_cast<size_t>(__builtin_popcount(high_mask));
+}
+
 struct Avx2 {
   static constexpr size_t kBlock = 32;
+  static constexpr bool kEncodesBlocks = true;
+
+  static size_t encode_block(const WCHAR* in, const uint16_t* forms, unsigned char* out) noexcept {
+    const size_t first = encode_16(in, forms, out);
+    if (first == SIZE_MAX) return SIZE_MAX;
+    const size_t second = encode_16(in + 16, forms, out + first);
+    return second == SIZE_MAX ? SIZE_MAX : first + second;
+  }
   using Half = cp932_blocks::sse2::Blocks;  // for what is left after the whole blocks
 
   static uint32_t non_ascii(const unsigned char* p) noexcept {
