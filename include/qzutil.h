@@ -1490,8 +1490,8 @@ QZ_API void QZ_SplitArgW(const WCHAR* text, WCHAR* first, WCHAR* rest);
  * QZ_TEXTFILE* file = QZ_TextFileOpenA("orders.csv", "r", 0);   // a Shift-JIS file
  * if (file != NULL) {
  *   while (QZ_TextFileGetsA(file, line, sizeof line))   // each line without CR LF
- *     handle_line(line);
- *   if (QZ_TextFileError(file)) report_read_error();
+ *     printf("[%s]\n", line);
+ *   if (QZ_TextFileError(file)) fprintf(stderr, "orders.csv: read error\n");
  *   QZ_TextFileClose(file);
  * }
  * \endcode
