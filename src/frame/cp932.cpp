@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "frame/cp932_blocks.h"
+#include "frame/cp932_kernels.h"
 
 namespace qz {
 namespace {
@@ -185,6 +186,11 @@ size_t units_before_terminator(const WCHAR* text, size_t max) noexcept {
 #endif
 
 }  // namespace
+
+size_t cp932_kernels::decode_in_blocks(const unsigned char* text, size_t length, WCHAR* out, size_t room,
+                                       size_t* consumed) noexcept {
+  return decode_bounded(text, length, 0, out, room, consumed);
+}
 
 size_t sjis_decode(const char* text, size_t length, WCHAR* out) noexcept {
   size_t consumed;

@@ -6,12 +6,17 @@
 // again character by character, which settles every problem.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "frame/cp932.h"
 #include "frame/cp932_blocks.h"
 #include "frame/cp932_kernels.h"
 #include "frame/cp932_tables.h"
 #include "runtime/utf.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qz {
 namespace {
@@ -174,6 +179,27 @@ const FastTables& fast_tables() noexcept {
 
 // ---- decoding, fast path and character by character ----
 
+// True when one of the units is one that a replacement gives (U+30FB, also
+// the middle dot's own unit; U+0080; U+F8F0-U+F8F3).
+inline bool any_replaced_unit(const WCHAR* units, size_t count) noexcept {
+  size_t k = 0;
+#if defined(__SSE2__)
+  for (; count - k >= 8; k += 8) {
+    const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+    const __m128i replaced = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(u, _mm_set1_epi16(0x30FB)), _mm_cmpeq_epi16(u, _mm_set1_epi16(0x0080))),
+        _mm_cmpeq_epi16(_mm_and_si128(u, _mm_set1_epi16(static_cast<short>(0xFFFC))),
+                        _mm_set1_epi16(static_cast<short>(0xF8F0))));
+    if (_mm_movemask_epi8(replaced) != 0) return true;
+  }
+#endif
+  for (; k < count; ++k) {
+    const unsigned u = static_cast<uint16_t>(units[k]);
+    if (u == kDefaultUnit || u == 0x0080 || (u & 0xFFFC) == 0xF8F0) return true;
+  }
+  return false;
+}
+
 // The fast path's entries and loop, by output type.
 inline const uint32_t* fast_entries(const FastTables& t, WCHAR*) noexcept { return t.utf16; }
 inline const uint32_t* fast_entries(const FastTables& t, unsigned char*) noexcept { return t.utf8; }
@@ -205,6 +231,21 @@ Cp932Result decode_counted(const cp932_kernels::Kernels& kernels, const unsigned
   size_t i = 0, o = 0;
   bool done = false;
   while (!done && i < length) {
+    if constexpr (std::is_same_v<Out, WCHAR>) {
+      // Short texts and the last bytes, too few for the loops, by the
+      // terminated conversions' block code, kept when it took them all and
+      // gave no replacement.
+      const size_t rest = length - i;
+      if (rest <= 8 * kBlock) {
+        size_t consumed;
+        const size_t n = cp932_kernels::decode_in_blocks(in + i, rest, out + o, capacity - o, &consumed);
+        if (consumed == rest && !any_replaced_unit(out + o, n)) {
+          i = length;
+          o += n;
+          break;
+        }
+      }
+    }
     o = decode_fast(kernels, in, length, &i, out, o, capacity, entries);
     // Then a block's worth character by character: the block with a
     // replacement, or the end of the input or of the room.

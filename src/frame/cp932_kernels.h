@@ -61,6 +61,13 @@ const Kernels& portable_kernels() noexcept;
 const Kernels& sse2_kernels() noexcept;
 const Kernels& avx2_kernels() noexcept;
 
+// The block code of the terminated conversions (cp932.cpp), for the last bytes
+// of a length-based decoding: decodes text[0, length) into out while the units
+// fit in `room`, a lead byte at the end alone, the unit after the result
+// (within room) perhaps set to 0. Returns the units; *consumed gets the bytes.
+size_t decode_in_blocks(const unsigned char* text, size_t length, WCHAR* out, size_t room,
+                        size_t* consumed) noexcept;
+
 // The length-based conversions of cp932.h through the loops of a given path
 // (the conversions themselves use active_kernels()); for tests of every path.
 Cp932Result convert_sjis_to_utf16(const Kernels& kernels, const char* in, size_t length, WCHAR* out,
