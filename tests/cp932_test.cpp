@@ -1142,6 +1142,29 @@ TEST_P(Cp932Counted, EveryCharacterInALongTextTakesTheBlockPaths) {
               utf8_only_stops);
 }
 
+// The ASCII prefix loop of the terminated decoding: whole blocks only, up to
+// the first block with a byte above 0x7F, within the room.
+TEST_P(Cp932Counted, WidensWholeBlocksOfAsciiOnly) {
+  for (size_t length = 0; length <= 100; ++length) {
+    for (size_t stray = 0; stray <= length; ++stray) {
+      std::string text(length, 'q');
+      if (stray < length) text[stray] = static_cast<char>(0x82);
+      for (size_t capacity : {length, length / 2, length + 7}) {
+        std::vector<WCHAR> out(capacity + 1, WCHAR(0x5A));
+        const size_t n = g_kernels->widen_ascii(reinterpret_cast<const unsigned char*>(text.data()), length,
+                                                out.data(), capacity);
+        ASSERT_LE(n, std::min(length, capacity));
+        ASSERT_LE(n, stray);
+        // No further whole block of ASCII fits.
+        const size_t ascii_end = std::min(stray, std::min(length, capacity));
+        ASSERT_LT(ascii_end - n, 32u) << length << " " << stray << " " << capacity;
+        for (size_t k = 0; k < n; ++k) ASSERT_EQ(out[k], WCHAR('q'));
+        ASSERT_EQ(out[n], WCHAR(0x5A)) << "nothing written after the blocks";
+      }
+    }
+  }
+}
+
 // The block paths at every offset and length around the block size, with a
 // problem or a character too many at every place.
 TEST_P(Cp932Counted, BlockEdgesAtEveryOffsetAndLength) {

@@ -236,8 +236,13 @@ int sjis_to_utf16(const char* text, WCHAR* buffer, int capacity) noexcept {
     const size_t length = strnlen(text + pos, kChunk);
     // After a whole chunk there is a byte of text or the terminator.
     const unsigned follow = length == kChunk ? p[pos + kChunk] : 0;
+    // A run of ASCII at the start of the chunk by the widest block loop, the
+    // rest by the blocks here.
+    const size_t ascii = cp932_kernels::active_kernels().widen_ascii(p + pos, length, buffer + units, room - units);
+    units += ascii;
     size_t consumed;
-    units += decode_bounded(p + pos, length, follow, buffer + units, room - units, &consumed);
+    units += decode_bounded(p + pos + ascii, length - ascii, follow, buffer + units, room - units, &consumed);
+    consumed += ascii;
     if (consumed < length) {
       std::memset(buffer, 0, static_cast<size_t>(capacity) * sizeof(WCHAR));
       return 0;

@@ -45,6 +45,10 @@ struct Kernels {
                          size_t capacity, const EncodeTables& tables) noexcept;
   size_t (*encode_utf8)(const unsigned char* in, size_t length, size_t* at, unsigned char* out, size_t o,
                         size_t capacity, const EncodeTables& tables) noexcept;
+  // Widens the whole blocks of ASCII at the start of in[0, length) into out
+  // (room for `capacity` units) and returns their length: a multiple of the
+  // block size, the rest left from the first block with a byte above 0x7F.
+  size_t (*widen_ascii)(const unsigned char* in, size_t length, WCHAR* out, size_t capacity) noexcept;
 };
 
 enum class Path { kPortable, kSse2, kAvx2 };
