@@ -1,7 +1,8 @@
 // Shift-JIS <-> UTF-16 conversion: QZ_SJIS2UNICODE / QZ_UNICODE2SJIS side by side
 // with glibc iconv (CP932), ICU (ibm-943_P15A-2003, ICU's form of Windows code
 // page 932) and a plain table converter (the floor: 64 K-entry tables, one lookup
-// per character, a 16-byte SSE2 test that copies ASCII blocks), on three
+// per character, a 16-byte SSE2 test that copies ASCII blocks) and a memcpy of
+// the input bytes (what the memory costs), on three
 // deterministic corpora of about 1 MB and on 60-byte lines; and the library's
 // internal length-based Shift-JIS <-> UTF-8 conversions beside iconv's. The
 // figures are MB/s of input; at the end a table gives the library's ratios
@@ -310,7 +311,7 @@ const PlainTables& plain_tables() {
   return tables;
 }
 
-enum class Engine { kQzutil, kIconv, kIcu, kFloor };
+enum class Engine { kQzutil, kIconv, kIcu, kFloor, kMemcpy };  // kMemcpy: a copy of the input bytes
 
 void decode(benchmark::State& state, const std::string& corpus_name, Engine engine) {
   const Corpus& c = corpora().at(corpus_name);
@@ -330,6 +331,10 @@ void decode(benchmark::State& state, const std::string& corpus_name, Engine engi
           break;
         case Engine::kFloor:
           n = plain_tables().decode(text.data(), text.size(), buffer.data());
+          break;
+        case Engine::kMemcpy:  // the buffer has room for 2 bytes per input byte
+          std::memcpy(buffer.data(), text.data(), text.size());
+          n = text.size();
           break;
         case Engine::kIconv:
           n = iconv_cd.run(text.data(), text.size(), buffer.data(), capacity * sizeof(WCHAR));
@@ -358,6 +363,7 @@ void encode(benchmark::State& state, const std::string& corpus_name, Engine engi
   const Corpus& c = corpora().at(corpus_name);
   size_t longest = 0;
   for (const auto& t : c.narrow) longest = std::max(longest, t.size());
+  for (const auto& w : c.wide) longest = std::max(longest, w.size() * sizeof(WCHAR));  // room for the copy
   std::vector<char> buffer(longest + 16);
   Iconv iconv_cd("CP932", "UTF-16LE");
   Icu icu;
@@ -372,6 +378,10 @@ void encode(benchmark::State& state, const std::string& corpus_name, Engine engi
           break;
         case Engine::kFloor:
           n = plain_tables().encode(text.data(), text.size(), buffer.data());
+          break;
+        case Engine::kMemcpy:
+          std::memcpy(buffer.data(), text.data(), text.size() * sizeof(WCHAR));
+          n = text.size();
           break;
         case Engine::kIconv:
           n = iconv_cd.run(text.data(), text.size() * sizeof(WCHAR), buffer.data(), capacity);
@@ -464,7 +474,7 @@ bool floor_agrees() {
   return true;
 }
 
-const char* const kEngineNames[] = {"qzutil", "iconv", "icu", "floor"};
+const char* const kEngineNames[] = {"qzutil", "iconv", "icu", "floor", "memcpy"};
 
 // Console output as usual, then the library's ratios to iconv and ICU per workload.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -483,8 +493,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-26s %10s %10s %10s %10s %8s %8s %8s\n", "workload (MB/s of input)", "qzutil", "iconv",
-                "icu", "floor", "x iconv", "x icu", "x floor");
+    std::printf("\n%-26s %10s %10s %10s %10s %10s %8s %8s %8s\n", "workload (MB/s of input)", "qzutil", "iconv",
+                "icu", "floor", "memcpy", "x iconv", "x icu", "x floor");
     for (const auto& [name, rate] : rates_) {
       const std::string suffix = "/qzutil";
       if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix)) continue;
@@ -492,8 +502,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const double iconv_rate = rates_.count(base + "/iconv") ? rates_[base + "/iconv"] : 0;
       const double icu_rate = rates_.count(base + "/icu") ? rates_[base + "/icu"] : 0;
       const double floor_rate = rates_.count(base + "/floor") ? rates_[base + "/floor"] : 0;
-      std::printf("%-26s %10.0f %10.0f %10.0f %10.0f %8.2f %8.2f %8.2f\n", base.c_str(), rate, iconv_rate,
-                  icu_rate, floor_rate, iconv_rate ? rate / iconv_rate : 0, icu_rate ? rate / icu_rate : 0,
+      const double copy_rate = rates_.count(base + "/memcpy") ? rates_[base + "/memcpy"] : 0;
+      std::printf("%-26s %10.0f %10.0f %10.0f %10.0f %10.0f %8.2f %8.2f %8.2f\n", base.c_str(), rate, iconv_rate,
+                  icu_rate, floor_rate, copy_rate, iconv_rate ? rate / iconv_rate : 0, icu_rate ? rate / icu_rate : 0,
                   floor_rate ? rate / floor_rate : 0);
     }
   }
@@ -506,7 +517,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   for (const char* corpus : {"ascii", "japanese", "csv", "japanese_lines"}) {
-    for (int e = 0; e < 4; ++e) {
+    for (int e = 0; e < 5; ++e) {
       const Engine engine = static_cast<Engine>(e);
       const std::string suffix = std::string(corpus) + "/" + kEngineNames[e];
       benchmark::RegisterBenchmark(("decode/" + suffix).c_str(), decode, std::string(corpus), engine);

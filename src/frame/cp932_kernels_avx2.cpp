@@ -10,6 +10,7 @@
 #include <cstring>
 #include <climits>
 #include <type_traits>
+#include <utility>
 
 #include "frame/cp932_blocks.h"
 #include "frame/cp932_kernels.h"
@@ -53,19 +54,21 @@ constexpr CompactTable make_compact_table() {
 }
 constexpr CompactTable kCompact = make_compact_table();
 
+// The forms of in[K...] (the positions of one half), one 16-bit lane each.
+template <size_t... K>
+inline __m128i forms_of(const WCHAR* in, const uint16_t* forms, std::index_sequence<K...>) noexcept {
+  __m128i v = _mm_setzero_si128();
+  ((v = _mm_insert_epi16(v, forms[static_cast<uint16_t>(in[K])], K)), ...);
+  return v;
+}
+
 // The forms of 16 units at out, two 16-byte stores; returns their size, or
-// SIZE_MAX when one is '?'. The forms come from the table by gathers of 4
-// bytes at each unit (the table has two entries more for the last).
+// SIZE_MAX when one is '?'. The forms are looked up one by one and inserted
+// into the vector (on the processors at hand faster than gathers, whose
+// cost per element dominated here).
 inline size_t encode_16(const WCHAR* in, const uint16_t* forms, unsigned char* out) noexcept {
-  const __m256i units = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-  const __m256i low_units = _mm256_cvtepu16_epi32(_mm256_castsi256_si128(units));
-  const __m256i high_units = _mm256_cvtepu16_epi32(_mm256_extracti128_si256(units, 1));
-  const int* base = reinterpret_cast<const int*>(forms);
-  const __m256i mask16 = _mm256_set1_epi32(0xFFFF);
-  const __m256i low_forms = _mm256_and_si256(_mm256_i32gather_epi32(base, low_units, 2), mask16);
-  const __m256i high_forms = _mm256_and_si256(_mm256_i32gather_epi32(base, high_units, 2), mask16);
-  // 16 forms of 16 bits in order.
-  const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(low_forms, high_forms), 0xD8);
+  const __m256i packed = _mm256_set_m128i(forms_of(in + 8, forms, std::make_index_sequence<8>()),
+                                          forms_of(in, forms, std::make_index_sequence<8>()));
   const __m256i question = _mm256_cmpeq_epi16(packed, _mm256_set1_epi16('?'));
   if (!_mm256_testz_si256(question, question)) return SIZE_MAX;
   // Two bytes where the high byte is not 0.
