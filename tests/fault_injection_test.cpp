@@ -345,7 +345,6 @@ struct Row {
   const char* pending = nullptr;
 };
 
-constexpr const char* kEndMarkRead = "pending: a failed read of the last byte makes an appending open fail";
 
 using F = Fault;
 using C = Call;
@@ -405,7 +404,7 @@ const Row kRows[] = {
     {&kRewrite, F::kHeld, C::kOpen, 0, 0, E::kFails},
     {&kAppendAfterEndMark, F::kNth, C::kTruncate, 1, EINTR, E::kSucceeds},
     {&kAppendAfterEndMark, F::kNth, C::kTruncate, 1, EIO, E::kFails},
-    {&kAppendAfterEndMark, F::kNth, C::kRead, 1, EIO, E::kFails, kEndMarkRead},
+    {&kAppendAfterEndMark, F::kNth, C::kRead, 1, EIO, E::kFails},
     {&kRead, F::kNth, C::kOpen, 1, EINTR, E::kSucceeds},
     {&kRead, F::kNth, C::kOpen, 1, EACCES, E::kFails},
     {&kRead, F::kNth, C::kRead, 1, EINTR, E::kSucceeds},

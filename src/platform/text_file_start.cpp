@@ -77,10 +77,11 @@ FileHandle start_text_file(const WCHAR* path, const TextStreamMode& mode, Stream
       unsigned char last = 0;
       size_t got = 0;
       moved = true;
-      if (seek_file(file, static_cast<int64_t>(size) - 1, Whence::kBegin) &&
-          read_file(file, &last, 1, &got) && got == 1 && last == kCtrlZ) {
+      // A last byte that cannot be read fails the open: appending behind a
+      // Ctrl-Z that stays would hide the text from every reader.
+      ok = seek_file(file, static_cast<int64_t>(size) - 1, Whence::kBegin) && read_file(file, &last, 1, &got);
+      if (ok && got == 1 && last == kCtrlZ)
         ok = seek_file(file, static_cast<int64_t>(size) - 1, Whence::kBegin) && truncate_file(file);
-      }
     }
     if (ok && moved) ok = seek_file(file, start, Whence::kBegin);
   }
