@@ -31,13 +31,16 @@ set(QZUTIL_BUILD_BENCH "" CACHE STRING
   "Build the benchmarks (native only): ON, OFF, or empty for on when top level and Google Benchmark and ICU are found")
 
 if(CMAKE_CROSSCOMPILING)
-  # The Windows tests build GoogleTest from Debian's sources.
-  if(EXISTS /usr/src/googletest/CMakeLists.txt)
+  # The Windows tests build GoogleTest from its sources, a host folder (Debian's
+  # package googletest puts them in /usr/src/googletest).
+  find_path(QZ_GOOGLETEST_SOURCE_DIR NAMES googletest/src/gtest-all.cc HINTS /usr/src/googletest
+    NO_CMAKE_FIND_ROOT_PATH DOC "GoogleTest's source tree, built for the cross-compiled tests")
+  if(QZ_GOOGLETEST_SOURCE_DIR)
     set(qz_tests_found TRUE)
   else()
     set(qz_tests_found FALSE)
   endif()
-  set(qz_tests_need "GoogleTest's sources in /usr/src/googletest: install the Debian package googletest")
+  set(qz_tests_need "GoogleTest's sources (QZ_GOOGLETEST_SOURCE_DIR): install the Debian package googletest")
 else()
   if(NOT "${QZUTIL_BUILD_TESTS}" STREQUAL "" AND NOT QZUTIL_BUILD_TESTS)
     set(qz_tests_found FALSE)

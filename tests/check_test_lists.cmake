@@ -1,0 +1,17 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a test source in DIR (and, with WINDOWS, in DIR/windows) is not
+# among LISTED, the sources of the test programs that tests/CMakeLists.txt adds.
+file(GLOB found RELATIVE ${DIR} ${DIR}/*_test.cpp)
+if(WINDOWS)
+  file(GLOB windows_found RELATIVE ${DIR} ${DIR}/windows/*_test.cpp)
+  list(APPEND found ${windows_found})
+endif()
+set(missing "")
+foreach(source IN LISTS found)
+  if(NOT source IN_LIST LISTED)
+    list(APPEND missing ${source})
+  endif()
+endforeach()
+if(missing)
+  message(FATAL_ERROR "test sources not added in tests/CMakeLists.txt: ${missing}")
+endif()
