@@ -4,6 +4,7 @@
 #include "frame/allocator.h"
 #include "frame/text.h"
 #include "platform/win32/internal.h"
+#include "runtime/limits.h"
 
 namespace qz::os {
 
@@ -20,7 +21,7 @@ WCHAR* command_line() noexcept {
 WCHAR* executable_path() noexcept {
   // GetModuleFileNameW fills the whole buffer when the path is cut; grow until
   // the path and its terminator fit.
-  for (DWORD capacity = 260; capacity <= 32768 * 2; capacity *= 2) {
+  for (DWORD capacity = kMaxPath; capacity <= 32768 * 2; capacity *= 2) {
     WCHAR* path = allocate_array<WCHAR>(capacity);
     if (path == nullptr) return nullptr;
     const DWORD length = GetModuleFileNameW(nullptr, path, capacity);
