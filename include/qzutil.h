@@ -1572,9 +1572,11 @@ QZ_API int QZ_GetFileTimeW(const WCHAR* path, FILETIME* creationTime, FILETIME* 
  * when opened for writing or appending receives FF FE at its start; an
  * existing one's byte-order mark decides how it is read and appended (FF FE
  * UTF-16 little-endian, EF BB BF UTF-8), and without a mark it is taken as
- * UTF-16 little-endian. An open for writing or appending is shared with
- * nobody. On Linux a FIFO or a socket is refused; character devices such as
- * `/dev/null` are allowed.
+ * UTF-16 little-endian. A Shift-JIS file opened with `a+` loses a final
+ * Ctrl-Z (0x1A), as in the Windows runtime's text mode, so that what is
+ * appended can be read back. An open that writes (`+` included) is shared
+ * with nobody. On Linux a FIFO or a socket is refused; character devices such
+ * as `/dev/null` are allowed.
  * \param[in] path The file.
  * \param[in] mode The access letters, at most 30 characters (18 with encoding 1).
  * \param encoding 0: the file holds Shift-JIS; 1: UTF-16 little-endian.
