@@ -652,7 +652,7 @@ TYPED_TEST(FamilyOverRealFunctions, StringHex) {
     for (const char* body : bodies)
       for (const char* tail : tails) {
         const std::basic_string<C> text = units<C>((std::string(head) + body + tail).c_str());
-        // The notation, as the description decides it.
+        // The notation, as the library decides it.
         std::basic_string<C> work = text;
         const auto is = [](C c, char lower) { return c == C(lower) || c == C(lower - 'a' + 'A'); };
         if (!text.empty() && is(text[0], 'x')) {
@@ -714,7 +714,7 @@ TYPED_TEST(FamilyOverRealFunctions, PointAndRectString) {
   }
 }
 
-// Amount texts within range, read as the description reads them: commas
+// Amount texts within range, read as the library reads them: commas
 // removed, then atoi / _atoi64 / _strtoui64 (overflow is covered above).
 TYPED_TEST(FamilyOverRealFunctions, StringCoinage) {
   using C = TypeParam;
